@@ -1,0 +1,48 @@
+#include "emu/program.h"
+
+#include <stdexcept>
+
+#include "sequence/show_main.h"
+#include "vga/display.h"
+
+namespace emu {
+
+namespace {
+Machine* g_current = nullptr;
+
+class CurrentMachine {
+public:
+    explicit CurrentMachine(Machine& machine) : previous_(g_current) { g_current = &machine; }
+    ~CurrentMachine() { g_current = previous_; }
+    CurrentMachine(const CurrentMachine&) = delete;
+    CurrentMachine& operator=(const CurrentMachine&) = delete;
+
+private:
+    Machine* previous_;
+};
+}  // namespace
+
+Machine& current_machine() {
+    if (g_current == nullptr) {
+        throw std::logic_error("no program is running on an emulated PC");
+    }
+    return *g_current;
+}
+
+int run_program(Machine& machine, const std::function<int()>& entry) {
+    CurrentMachine running(machine);
+    try {
+        return entry() & 0xFF;
+    } catch (const ProgramExit& exit) {
+        return exit.status;
+    }
+}
+
+int run_show(Machine& machine) {
+    return run_program(machine, [] {
+        advert::reset_display_state();
+        return advert::main();
+    });
+}
+
+}  // namespace emu

@@ -1,0 +1,37 @@
+// The command line of the advert program.
+#ifndef ADVERT_HOST_OPTIONS_H
+#define ADVERT_HOST_OPTIONS_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "emu/machine.h"
+
+namespace host {
+
+struct ScreenshotRequest {
+    std::string file;
+    double at = 0;  // virtual seconds from the program's start
+};
+
+struct Options {
+    emu::MachineConfig machine;
+    std::vector<ScreenshotRequest> screenshots;
+    std::vector<double> key_times;
+    bool headless = false;
+};
+
+// The outcome of reading the command line: options to run with, or a
+// status to end with at once (after --help, or a bad option, whose one-line
+// message has been printed).
+struct ParseResult {
+    std::optional<Options> options;
+    int exit_status = 0;
+};
+
+ParseResult parse_options(int argc, char** argv);
+
+}  // namespace host
+
+#endif
