@@ -1,8 +1,8 @@
-// advert: the show on the emulated PC.
-#include <iostream>
-
+// advert: the show on the emulated PC, in a window, headless or recorded.
 #include "host/headless.h"
 #include "host/options.h"
+#include "host/record/record.h"
+#include "host/window/window.h"
 
 int main(int argc, char** argv) {
     host::ParseResult parsed = host::parse_options(argc, argv);
@@ -10,10 +10,11 @@ int main(int argc, char** argv) {
         return parsed.exit_status;
     }
     const host::Options& options = *parsed.options;
+    if (!options.record.file.empty()) {
+        return host::run_record(options);
+    }
     if (options.headless) {
         return host::run_headless(options);
     }
-    std::cerr << "advert: this build has no window; run it with --headless --key-at SECONDS, "
-                 "or --screenshot FILE --at SECONDS\n";
-    return 1;
+    return host::run_window(options);
 }

@@ -63,6 +63,19 @@ ParseResult parse_options(int argc, char** argv) {
                    "cycles, so this sets the pace of the whole show")
         ->check(CLI::Range(100u, 10000000u))
         ->capture_default_str();
+    app.add_flag("--fullscreen", options.window.fullscreen, "Open the window full screen");
+    app.add_option("--scale", options.window.scale,
+                   "Integer prescale of the picture before smoothing to the window size")
+        ->check(CLI::Range(1, 16));
+    app.add_flag("--square-pixels", options.window.square_pixels,
+                 "Show 320 x 200 with square pixels instead of the VGA monitor's 4:3");
+    app.add_option("--record", options.record.file,
+                   "Record the show to FILE (.gif, .mp4 or .webm) without a window")
+        ->type_name("FILE");
+    app.add_option("--length", options.record.length,
+                   "Virtual seconds of a recording until its key press")
+        ->check(CLI::Range(0.0, 3600.0))
+        ->capture_default_str();
     app.add_flag("--headless", options.headless,
                  "Run without a window (implied by --screenshot); needs --key-at or\n"
                  "--screenshot so that the show ends");

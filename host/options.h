@@ -15,11 +15,24 @@ struct ScreenshotRequest {
     double at = 0;  // virtual seconds from the program's start
 };
 
+struct WindowOptions {
+    bool fullscreen = false;
+    int scale = 0;               // integer prescale; 0 = fit the window
+    bool square_pixels = false;  // 320 × 200 at 1:1 instead of 4:3
+};
+
+struct RecordOptions {
+    std::string file;     // .gif, .mp4 or .webm; empty = no recording
+    double length = 20;   // virtual seconds until the key press
+};
+
 struct Options {
     emu::MachineConfig machine;
     std::vector<ScreenshotRequest> screenshots;
     std::vector<double> key_times;
     bool headless = false;
+    WindowOptions window;
+    RecordOptions record;
 };
 
 // The outcome of reading the command line: options to run with, or a
