@@ -176,10 +176,14 @@ void Machine::port_out(uint16_t port, uint8_t value) {
 void Machine::write_dac_data(uint8_t value) {
     dac_pending_[dac_write_phase_] = static_cast<uint8_t>(value & 0x3F);
     if (++dac_write_phase_ == 3) {
-        std::memcpy(dac_[dac_write_index_], dac_pending_, 3);
+        const uint8_t index = dac_write_index_;
+        std::memcpy(dac_[index], dac_pending_, 3);
         ++dac_writes_;
         dac_write_phase_ = 0;
         ++dac_write_index_;  // wraps from 255 to 0
+        if (dac_write_hook_) {
+            dac_write_hook_(*this, index);
+        }
     }
 }
 

@@ -74,6 +74,11 @@ public:
     // host may press one (a window waits for the user here).
     void set_key_wait_handler(std::function<void(Machine&)> handler);
 
+    // Called after each colour the DAC takes through port 3C9h.
+    void set_dac_write_hook(std::function<void(Machine&, uint8_t index)> hook) {
+        dac_write_hook_ = std::move(hook);
+    }
+
     // --- standard output ---
     void set_print_sink(std::function<void(std::string_view)> sink);
     const std::string& printed() const { return printed_; }
@@ -144,6 +149,7 @@ private:
     uint8_t dac_pending_[3] = {};
     uint8_t pel_mask_ = 0xFF;
     uint64_t dac_writes_ = 0;
+    std::function<void(Machine&, uint8_t)> dac_write_hook_;
 
     std::deque<Key> keys_;
     uint8_t pending_scan_code_ = 0;

@@ -64,3 +64,11 @@ int16_t Machine::next_random() {
 }
 
 }  // namespace emu
+
+namespace emu {
+
+void Machine::set_print_sink(std::function<void(std::string_view)> sink) {
+    print_sink_ = std::move(sink);
+}
+
+}  // namespace emu
