@@ -110,6 +110,12 @@ TEST(BoardList, LinesRiseOneGlyphRowPerRetraceIntoTheirPlaces) {
         return (m.now() / emu::kDotsPerFrame + 1) * emu::kDotsPerFrame + sync;
     });
     test::on(machine, [] { reveal_board_list(); });
+    // The reveal returns inside the last retrace: its end shows the last step.
+    const std::vector<uint8_t> last(machine.memory() + 0xA0000 + 75 * 320,
+                                    machine.memory() + 0xA0000 + 187 * 320);
+    if (states.back() != last) {
+        states.push_back(last);
+    }
 
     // Every state seen is a sub-step's picture, or one on its way there (a
     // block is copied row by row, so a retrace may fall inside a copy).
