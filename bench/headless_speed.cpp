@@ -1,0 +1,37 @@
+// How many virtual seconds the emulated PC runs per CPU second, for a
+// 60-second show without a window. Prints the figure; asserts nothing.
+#include <sys/resource.h>
+
+#include <cstdio>
+
+#include "emu/program.h"
+#include "emu/vga_timing.h"
+
+namespace {
+
+double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+int main() {
+    constexpr double kShowSeconds = 60;
+    constexpr int kRuns = 20;
+    const double start = cpu_seconds();
+    double virtual_seconds = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        emu::Machine machine;
+        machine.set_print_sink(nullptr);
+        machine.press_key(emu::seconds_to_dots(kShowSeconds), ' ');
+        emu::run_show(machine);
+        virtual_seconds += emu::dots_to_seconds(machine.now());
+    }
+    const double cpu = cpu_seconds() - start;
+    std::printf("headless show: %d runs of %.0f virtual s in %.3f CPU s\n", kRuns, kShowSeconds, cpu);
+    std::printf("virtual seconds per CPU second: %.0f (goal: 500 or more)\n", virtual_seconds / cpu);
+    return 0;
+}
