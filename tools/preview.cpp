@@ -84,18 +84,21 @@ emu::Screen font_sheet() {
     const int grid_w = 16 * cell_w + 1, grid_h = 16 * cell_h + 1;
     const int lines_top = margin + grid_h + margin;
     emu::Screen sheet = canvas(std::max(grid_w, 200) + 2 * margin, lines_top + 7 * 16 + margin);
+    const int grid_left = (sheet.width - grid_w) / 2;
     for (int y = 0; y <= 16; ++y) {
         for (int x = 0; x < grid_w; ++x) {
-            sheet.pixels[static_cast<size_t>((margin + y * cell_h) * sheet.width + margin + x)] = kGrid;
+            sheet.pixels[static_cast<size_t>((margin + y * cell_h) * sheet.width + grid_left + x)] =
+                kGrid;
         }
     }
     for (int x = 0; x <= 16; ++x) {
         for (int y = 0; y < grid_h; ++y) {
-            sheet.pixels[static_cast<size_t>((margin + y) * sheet.width + margin + x * cell_w)] = kGrid;
+            sheet.pixels[static_cast<size_t>((margin + y) * sheet.width + grid_left + x * cell_w)] =
+                kGrid;
         }
     }
     for (int code = 0; code < 256; ++code) {
-        const int left = margin + 1 + (code % 16) * cell_w;
+        const int left = grid_left + 1 + (code % 16) * cell_w;
         const int top = margin + 1 + (code / 16) * cell_h;
         for (int row = 0; row < 16; ++row) {
             const uint8_t bits = emu::kRomFont8x16[code * 16 + row];
@@ -112,7 +115,7 @@ emu::Screen font_sheet() {
         advert::load_rom_font(6);
         for (int k = 0; k < advert::kBoardLines; ++k) {
             uint8_t* line = advert::render_text_line(advert::board_list[k], 96, 0);
-            paste(sheet, margin + (grid_w - 200) / 2, lines_top + 16 * k, line, 200, 16, 200);
+            paste(sheet, (sheet.width - 200) / 2, lines_top + 16 * k, line, 200, 16, 200);
             platform::rt_free(line);
         }
         return 0;
