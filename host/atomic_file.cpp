@@ -30,6 +30,10 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
         fail(std::strerror(errno));
     }
     temporary_ = name.data();
+    // mkstemp makes the file private; give it the mode a new file would get.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, static_cast<mode_t>(0666 & ~mask));
     stream_ = fdopen(fd, "wb");
     if (stream_ == nullptr) {
         const int error = errno;
