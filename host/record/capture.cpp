@@ -1,0 +1,45 @@
+#include "host/record/capture.h"
+
+#include "emu/program.h"
+#include "emu/vga_timing.h"
+#include "host/record/interrupt.h"
+
+namespace host::record {
+
+namespace {
+constexpr uint8_t kKeyCharacter = ' ';
+constexpr uint8_t kGraphicsMode = 0x13;
+}  // namespace
+
+Capture capture_show(const Options& options, const FrameSink& sink) {
+    emu::Machine machine(options.machine);
+    machine.press_key(emu::seconds_to_dots(options.record.length), kKeyCharacter);
+
+    Capture capture;
+    bool started = false;
+    uint64_t boundary = 0;  // index of the frame boundary the alarm is set for
+    machine.set_alarm(0, [&](emu::Machine& m) -> uint64_t {
+        check_interrupt();
+        if (m.video_mode() == kGraphicsMode) {
+            if (!started) {
+                started = true;
+                capture.first = boundary;
+            }
+            sink(m.screen(), capture.frames);
+            ++capture.frames;
+        } else if (started) {
+            return emu::kNever;  // back in text mode: the show is over
+        }
+        ++boundary;
+        return boundary * emu::kDotsPerFrame;
+    });
+    capture.status = emu::run_show(machine);
+    return capture;
+}
+
+uint64_t expected_frames(const Options& options) {
+    const uint64_t key = emu::seconds_to_dots(options.record.length);
+    return key / emu::kDotsPerFrame + 1;
+}
+
+}  // namespace host::record

@@ -1,0 +1,36 @@
+// The show's frames as a recording sees them: the screen at every frame
+// boundary of the 70.086 Hz display, from the first one that finds mode 13h
+// to the last one before the display leaves it.
+#ifndef ADVERT_HOST_RECORD_CAPTURE_H
+#define ADVERT_HOST_RECORD_CAPTURE_H
+
+#include <cstdint>
+#include <functional>
+
+#include "emu/machine.h"
+#include "host/options.h"
+
+namespace host::record {
+
+// Frame n of a recording is the screen at the moment (first + n) ×
+// kDotsPerFrame of the emulated clock and stands for one frame period.
+using FrameSink = std::function<void(const emu::Screen& screen, uint64_t n)>;
+
+struct Capture {
+    int status = 0;        // the show's exit status
+    uint64_t frames = 0;   // frames handed to the sink
+    uint64_t first = 0;    // frame boundary of frame 0, counted from the start
+};
+
+// Runs the show with one key press at options.record.length and hands every
+// recorded frame to the sink, in order. Checks for a noted signal at every
+// frame boundary. Throws std::runtime_error when the emulated program fails.
+Capture capture_show(const Options& options, const FrameSink& sink);
+
+// Frame boundaries from the recording's start to the key press: the
+// recording's expected length, for progress.
+uint64_t expected_frames(const Options& options);
+
+}  // namespace host::record
+
+#endif

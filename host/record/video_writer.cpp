@@ -1,0 +1,272 @@
+#include "host/record/video_writer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "emu/vga_timing.h"
+#include "host/png_file.h"
+#include "host/record/interrupt.h"
+
+extern char** environ;
+
+namespace host::record {
+
+namespace {
+
+constexpr int kFrameWidth = 320;
+constexpr int kFrameHeight = 200;
+constexpr int kPipeFd = 3;  // where ffmpeg reads the frames
+
+std::string rate() {
+    return std::to_string(emu::kDotsPerSecond) + "/" + std::to_string(emu::kDotsPerFrame);
+}
+
+std::vector<std::string> ffmpeg_arguments(VideoFormat format, const std::string& output) {
+    std::vector<std::string> args = {
+        "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+        "-f", "rawvideo", "-pixel_format", "rgb24",
+        "-video_size", std::to_string(kFrameWidth) + "x" + std::to_string(kFrameHeight),
+        "-framerate", rate(), "-i", "pipe:" + std::to_string(kPipeFd),
+        "-vf",
+        "scale=" + std::to_string(kVideoWidth) + ":" + std::to_string(kFrameHeight * 6) +
+            ":flags=neighbor,scale=" + std::to_string(kVideoWidth) + ":" +
+            std::to_string(kVideoHeight) + ":flags=area,setsar=1",
+        "-pix_fmt", "yuv420p"};
+    if (format == VideoFormat::mp4) {
+        args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18",
+                                 "-movflags", "+faststart", "-f", "mp4"});
+    } else {
+        args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0",
+                                 "-deadline", "good", "-cpu-used", "4", "-row-mt", "1",
+                                 "-f", "webm"});
+    }
+    args.push_back(output);
+    return args;
+}
+
+int descriptor_above(int fd, int minimum) {
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, minimum);
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return moved;
+}
+
+}  // namespace
+
+VideoWriter::VideoWriter(std::string target, VideoFormat format)
+    : target_(std::move(target)),
+      rgb_(static_cast<size_t>(kFrameWidth) * kFrameHeight * 3) {
+    auto fail = [&](const std::string& why) {
+        throw std::runtime_error("cannot write " + target_ + ": " + why);
+    };
+    struct stat existing {};
+    if (stat(target_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        output_ = target_;  // a device: written in place
+    } else {
+        std::string pattern = target_ + ".partial-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        const int fd = mkstemp(name.data());
+        if (fd < 0) {
+            fail(std::strerror(errno));
+        }
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);  // mkstemp's 0600 would keep the video private
+        close(fd);
+        output_ = name.data();
+        temporary_ = true;
+    }
+
+    int fds[2];
+    log_ = std::tmpfile();
+    if (log_ == nullptr || pipe(fds) != 0) {
+        const int error = errno;
+        stop();
+        fail(std::strerror(error));
+    }
+    // Above the descriptors that the child sets up, so that dup2 moves them.
+    const int reading = descriptor_above(fds[0], 10);
+    pipe_ = descriptor_above(fds[1], 10);
+    if (reading < 0 || pipe_ < 0) {
+        const int error = errno;
+        if (reading >= 0) {
+            close(reading);
+        }
+        stop();
+        fail(std::strerror(error));
+    }
+
+    const std::vector<std::string> args = ffmpeg_arguments(format, output_);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fileno(log_), 1);
+    posix_spawn_file_actions_adddup2(&actions, fileno(log_), 2);
+    posix_spawn_file_actions_adddup2(&actions, reading, kPipeFd);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGHUP);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    // Its own process group: a Ctrl-C reaches the recorder, which stops it.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    const int spawned = posix_spawnp(&child_, "ffmpeg", &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(reading);
+    if (spawned != 0) {
+        child_ = -1;
+        stop();
+        if (spawned == ENOENT) {
+            fail("the ffmpeg program is not installed (Debian package ffmpeg)");
+        }
+        fail(std::string("cannot start ffmpeg: ") + std::strerror(spawned));
+    }
+}
+
+VideoWriter::~VideoWriter() {
+    stop();
+}
+
+void VideoWriter::stop() {
+    if (pipe_ >= 0) {
+        close(pipe_);
+        pipe_ = -1;
+    }
+    if (child_ > 0) {
+        kill(child_, SIGTERM);
+        int status = 0;
+        while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+        }
+        child_ = -1;
+    }
+    if (temporary_) {
+        std::remove(output_.c_str());
+        temporary_ = false;
+    }
+    if (log_ != nullptr) {
+        std::fclose(log_);
+        log_ = nullptr;
+    }
+}
+
+std::string VideoWriter::ffmpeg_says() const {
+    if (log_ == nullptr) {
+        return std::string();
+    }
+    std::fflush(log_);
+    std::rewind(log_);
+    std::string last;
+    char line[512];
+    while (std::fgets(line, sizeof line, log_) != nullptr) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+            text.pop_back();
+        }
+        if (!text.empty()) {
+            last = text;
+        }
+    }
+    return last;
+}
+
+void VideoWriter::fail_from_ffmpeg(const std::string& fallback) {
+    const std::string says = ffmpeg_says();
+    stop();
+    throw std::runtime_error("cannot write " + target_ + ": ffmpeg: " +
+                             (says.empty() ? fallback : says));
+}
+
+void VideoWriter::add(const emu::Screen& screen) {
+    uint8_t levels[256][3];
+    for (int k = 0; k < 256; ++k) {
+        for (int c = 0; c < 3; ++c) {
+            levels[k][c] = expand_level(screen.palette[k][c]);
+        }
+    }
+    uint8_t* out = rgb_.data();
+    for (uint8_t index : screen.pixels) {
+        std::memcpy(out, levels[index], 3);
+        out += 3;
+    }
+    size_t done = 0;
+    while (done < rgb_.size()) {
+        const ssize_t wrote = write(pipe_, rgb_.data() + done, rgb_.size() - done);
+        if (wrote < 0) {
+            if (errno == EINTR) {
+                check_interrupt();
+                continue;
+            }
+            if (errno == EPIPE) {
+                // ffmpeg has stopped reading: it failed; its status tells.
+                close(pipe_);
+                pipe_ = -1;
+                int status = 0;
+                while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+                }
+                child_ = -1;
+                fail_from_ffmpeg("it stopped reading frames");
+            }
+            fail_from_ffmpeg(std::strerror(errno));
+        }
+        done += static_cast<size_t>(wrote);
+    }
+}
+
+void VideoWriter::finish() {
+    close(pipe_);
+    pipe_ = -1;
+    int status = 0;
+    while (waitpid(child_, &status, 0) < 0) {
+        if (errno != EINTR) {
+            fail_from_ffmpeg(std::strerror(errno));
+        }
+        check_interrupt();
+    }
+    child_ = -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        fail_from_ffmpeg(WIFEXITED(status) ? "it failed with status " +
+                                                 std::to_string(WEXITSTATUS(status))
+                                           : "it was stopped by a signal");
+    }
+    if (temporary_) {
+        if (std::rename(output_.c_str(), target_.c_str()) != 0) {
+            const int error = errno;
+            stop();
+            throw std::runtime_error("cannot write " + target_ + ": " + std::strerror(error));
+        }
+        temporary_ = false;
+    }
+    stop();
+}
+
+uint64_t VideoWriter::bytes_written() const {
+    struct stat info {};
+    if (stat(output_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return 0;
+    }
+    return static_cast<uint64_t>(info.st_size);
+}
+
+}  // namespace host::record

@@ -1,0 +1,58 @@
+// A video of a recording, made by the ffmpeg program: raw RGB frames go
+// down a pipe at the display's own rate (25,175,000 / 359,200 = 70.086
+// frames a second) and come out as H.264 in MP4 or VP9 in WebM at 960 × 720,
+// the VGA monitor's 4:3 with square pixels (each pixel is first repeated
+// 3 × 6 times, then the picture is area-averaged down, so edges stay sharp).
+#ifndef ADVERT_HOST_RECORD_VIDEO_WRITER_H
+#define ADVERT_HOST_RECORD_VIDEO_WRITER_H
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "emu/machine.h"
+
+namespace host::record {
+
+enum class VideoFormat { mp4, webm };
+
+constexpr int kVideoWidth = 960;
+constexpr int kVideoHeight = 720;
+
+class VideoWriter {
+public:
+    // Starts ffmpeg writing to a temporary file beside `target` (a device
+    // such as /dev/null is written in place). Throws std::runtime_error
+    // with a one-line reason, also when ffmpeg is not installed.
+    VideoWriter(std::string target, VideoFormat format);
+    // Without a successful finish: stops ffmpeg and removes what it wrote.
+    ~VideoWriter();
+    VideoWriter(const VideoWriter&) = delete;
+    VideoWriter& operator=(const VideoWriter&) = delete;
+
+    void add(const emu::Screen& screen);
+    // Ends the stream, waits for ffmpeg and renames its file onto the target.
+    void finish();
+    // What ffmpeg has written so far.
+    uint64_t bytes_written() const;
+
+private:
+    [[noreturn]] void fail_from_ffmpeg(const std::string& fallback);
+    std::string ffmpeg_says() const;
+    void stop();
+
+    std::string target_;
+    std::string output_;     // where ffmpeg writes
+    bool temporary_ = false; // output_ is ours to rename or remove
+    pid_t child_ = -1;
+    int pipe_ = -1;
+    FILE* log_ = nullptr;    // ffmpeg's messages
+    std::vector<uint8_t> rgb_;
+};
+
+}  // namespace host::record
+
+#endif
