@@ -2,8 +2,6 @@
 // as an animated GIF or, through ffmpeg, as a video.
 #include "host/record/record.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <iostream>
@@ -50,21 +48,9 @@ void require_frames(const record::Capture& capture) {
     }
 }
 
-// The temporary file is made private (mode 0600); the recording is for
-// sharing, so it gets the mode a new file would (0666 less the umask).
-void share(FILE* stream) {
-    struct stat info {};
-    if (fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode)) {
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fileno(stream), 0666 & ~mask);
-    }
-}
-
 int record_gif(const Options& options) {
     const std::string& target = options.record.file;
     AtomicFile file(target);
-    share(file.stream());
     const uint64_t expected = record::expected_frames(options);
 
     // First run: which colours the pictures show, for the global table.

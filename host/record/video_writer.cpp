@@ -81,7 +81,7 @@ VideoWriter::VideoWriter(std::string target, VideoFormat format)
         }
         const mode_t mask = umask(0);
         umask(mask);
-        fchmod(fd, 0666 & ~mask);  // mkstemp's 0600 would keep the video private
+        fchmod(fd, static_cast<mode_t>(0666 & ~mask));  // not mkstemp's 0600
         close(fd);
         output_ = name.data();
         temporary_ = true;

@@ -1,0 +1,236 @@
+// What the recorder's tests share: the emulated screen frame by frame, the
+// recorded GIF decoded and composited, and running the advert program.
+#ifndef ADVERT_TESTS_RECORD_RECORD_SUPPORT_H
+#define ADVERT_TESTS_RECORD_RECORD_SUPPORT_H
+
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "emu/machine.h"
+#include "emu/program.h"
+#include "emu/vga_timing.h"
+#include "host/options.h"
+#include "host/png_file.h"
+
+extern char** environ;
+
+namespace record_test {
+
+namespace fs = std::filesystem;
+
+using Picture = std::vector<uint32_t>;  // 320 × 200, 0xRRGGBB
+
+inline uint32_t rgb(const uint8_t level[3]) {
+    return (uint32_t{host::expand_level(level[0])} << 16) |
+           (uint32_t{host::expand_level(level[1])} << 8) | host::expand_level(level[2]);
+}
+
+// The screen at every frame boundary from the first in mode 13h to the
+// last before the display leaves it: the truth a recording must show.
+inline std::vector<Picture> emulated_frames(const host::Options& options) {
+    emu::Machine machine(options.machine);
+    machine.press_key(emu::seconds_to_dots(options.record.length), ' ');
+    std::vector<Picture> frames;
+    uint64_t boundary = 0;
+    machine.set_alarm(0, [&](emu::Machine& m) -> uint64_t {
+        const emu::Screen screen = m.screen();
+        if (screen.mode == 0x13) {
+            Picture picture(screen.pixels.size());
+            for (size_t k = 0; k < picture.size(); ++k) {
+                picture[k] = rgb(screen.palette[screen.pixels[k]]);
+            }
+            frames.push_back(std::move(picture));
+        } else if (!frames.empty()) {
+            return emu::kNever;
+        }
+        return ++boundary * emu::kDotsPerFrame;
+    });
+    emu::run_show(machine);
+    return frames;
+}
+
+// One decoded GIF frame: the whole picture after compositing, its delay.
+struct GifFrame {
+    Picture picture;
+    int delay = 0;
+    int disposal = 0;
+    bool local_table = false;
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+struct DecodedGif {
+    bool ok = false;
+    std::string error;
+    int width = 0, height = 0;
+    int global_colours = 0;
+    bool loops_forever = false;
+    std::vector<GifFrame> frames;
+};
+
+// Decodes with giflib's DGifSlurp and composites: pixels of the transparent
+// index keep what was there; the canvas starts black.
+inline DecodedGif decode_gif(const std::string& path) {
+    DecodedGif result;
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (gif == nullptr) {
+        result.error = GifErrorString(error);
+        return result;
+    }
+    if (DGifSlurp(gif) != GIF_OK) {
+        result.error = GifErrorString(gif->Error);
+        DGifCloseFile(gif, &error);
+        return result;
+    }
+    result.width = gif->SWidth;
+    result.height = gif->SHeight;
+    result.global_colours = gif->SColorMap != nullptr ? gif->SColorMap->ColorCount : 0;
+    Picture canvas(static_cast<size_t>(gif->SWidth) * gif->SHeight, 0);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& image = gif->SavedImages[i];
+        for (int e = 0; e + 1 < image.ExtensionBlockCount; ++e) {
+            const ExtensionBlock& block = image.ExtensionBlocks[e];
+            const ExtensionBlock& next = image.ExtensionBlocks[e + 1];
+            if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
+                std::string(reinterpret_cast<const char*>(block.Bytes), 11) == "NETSCAPE2.0" &&
+                next.ByteCount == 3 && next.Bytes[0] == 1 && next.Bytes[1] == 0 &&
+                next.Bytes[2] == 0) {
+                result.loops_forever = true;
+            }
+        }
+        GraphicsControlBlock control{};
+        control.TransparentColor = NO_TRANSPARENT_COLOR;
+        DGifSavedExtensionToGCB(gif, i, &control);
+        const GifImageDesc& desc = image.ImageDesc;
+        const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
+        for (int y = 0; y < desc.Height; ++y) {
+            for (int x = 0; x < desc.Width; ++x) {
+                const int index = image.RasterBits[y * desc.Width + x];
+                if (index == control.TransparentColor) {
+                    continue;
+                }
+                const GifColorType c = map->Colors[index];
+                canvas[static_cast<size_t>(desc.Top + y) * gif->SWidth + desc.Left + x] =
+                    (uint32_t{c.Red} << 16) | (uint32_t{c.Green} << 8) | c.Blue;
+            }
+        }
+        GifFrame frame;
+        frame.picture = canvas;
+        frame.delay = control.DelayTime;
+        frame.disposal = control.DisposalMode;
+        frame.local_table = desc.ColorMap != nullptr;
+        frame.left = desc.Left;
+        frame.top = desc.Top;
+        frame.width = desc.Width;
+        frame.height = desc.Height;
+        result.frames.push_back(std::move(frame));
+    }
+    DGifCloseFile(gif, &error);
+    result.ok = true;
+    return result;
+}
+
+inline std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A fresh, empty directory for one test.
+inline fs::path scratch_dir(const std::string& name) {
+    const fs::path dir = fs::temp_directory_path() /
+                         ("advert-record-" + name + "-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+inline std::vector<std::string> listing(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+struct Outcome {
+    int status = -1;       // exit status, or -1 when ended by a signal
+    int signal = 0;
+    std::string errors;    // what it wrote on standard error
+};
+
+// Starts the advert program with no standard input and standard error into
+// a file; `path` replaces PATH when not empty.
+inline pid_t start_advert(const std::vector<std::string>& args, const std::string& errors_file,
+                          const std::string& path = "") {
+    std::vector<std::string> all = {ADVERT_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (!path.empty() && std::string(*e).rfind("PATH=", 0) == 0) {
+            continue;
+        }
+        env_strings.push_back(*e);
+    }
+    if (!path.empty()) {
+        env_strings.push_back("PATH=" + path);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env_strings) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errors_file.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, ADVERT_BINARY, &actions, nullptr, argv.data(),
+                                    envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? child : -1;
+}
+
+inline Outcome finish_advert(pid_t child, const std::string& errors_file) {
+    Outcome run;
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) {
+        return run;
+    }
+    if (WIFEXITED(status)) {
+        run.status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        run.signal = WTERMSIG(status);
+    }
+    run.errors = read_file(errors_file);
+    std::remove(errors_file.c_str());
+    return run;
+}
+
+inline Outcome run_advert(const std::vector<std::string>& args, const std::string& path = "") {
+    const std::string errors =
+        (fs::temp_directory_path() / ("advert-record-stderr-" + std::to_string(getpid())))
+            .string();
+    return finish_advert(start_advert(args, errors, path), errors);
+}
+
+}  // namespace record_test
+
+#endif
