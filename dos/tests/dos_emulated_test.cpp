@@ -1,0 +1,208 @@
+// ADVERT.COM on the project's own devices: a real x86 emulator runs the DOS
+// build's instructions, and the screens it leaves are compared byte for
+// byte with those of the native build at the same moments of the show.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dos_pc.h"
+#include "emu/program.h"
+#include "emu/vga_timing.h"
+
+namespace {
+
+struct Program {
+    std::vector<uint8_t> bytes;
+    std::map<std::string, uint32_t> symbols;
+};
+
+const Program& advert_com() {
+    static const Program program{dos_test::read_file(ADVERT_DOS_DIR "/ADVERT.COM"),
+                                 dos_test::read_symbols(ADVERT_DOS_DIR "/ADVERT.sym")};
+    return program;
+}
+
+emu::MachineConfig config(emu::Adapter adapter) {
+    emu::MachineConfig c;
+    c.adapter = adapter;
+    return c;
+}
+
+void quiet(emu::Machine& machine) {
+    machine.set_print_sink([](std::string_view) {});
+}
+
+bool same_screen(const emu::Screen& a, const emu::Screen& b) {
+    return a.mode == b.mode && a.width == b.width && a.height == b.height &&
+           a.pixels == b.pixels && std::memcmp(a.palette, b.palette, sizeof a.palette) == 0;
+}
+
+// Where two screens first differ, for the failure message.
+std::string first_difference(const emu::Screen& a, const emu::Screen& b) {
+    if (a.mode != b.mode) {
+        return "mode " + std::to_string(a.mode) + " vs " + std::to_string(b.mode);
+    }
+    for (size_t k = 0; k < a.pixels.size() && k < b.pixels.size(); ++k) {
+        if (a.pixels[k] != b.pixels[k]) {
+            return "pixel " + std::to_string(k) + ": " + std::to_string(a.pixels[k]) + " vs " +
+                   std::to_string(b.pixels[k]);
+        }
+    }
+    for (int i = 0; i < 256; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            if (a.palette[i][c] != b.palette[i][c]) {
+                return "DAC entry " + std::to_string(i);
+            }
+        }
+    }
+    return "size";
+}
+
+size_t non_black(const emu::Screen& screen) {
+    size_t n = 0;
+    for (uint8_t p : screen.pixels) {
+        n += p != 0 ? 1 : 0;
+    }
+    return n;
+}
+
+struct Moment {
+    uint64_t k;           // the k-th keyboard check of the fireworks
+    uint64_t at = 0;      // the clock then
+    uint64_t dac_writes = 0;
+    emu::Screen dos;
+    emu::Screen native;
+};
+
+// The fireworks check the keyboard once a pass: the first check is their
+// start, the later ones come after that many passes. A key at 9 s ends
+// the show in both builds.
+TEST(DosEmulated, ScreensEqualTheNativeBuildsThroughTheShow) {
+    const uint64_t key_at = emu::seconds_to_dots(9.0);
+    std::vector<Moment> moments(3);
+    moments[0].k = 1;
+    moments[1].k = 6000;
+    moments[2].k = 11000;
+
+    emu::Machine dos_machine(config(emu::Adapter::vga));
+    quiet(dos_machine);
+    dos_machine.press_key(key_at, 0x0D);
+    dos_test::DosPc pc(dos_machine, advert_com().bytes, advert_com().symbols);
+    size_t next = 0;
+    pc.on_input_status([&](uint64_t k) {
+        if (next < moments.size() && moments[next].k == k) {
+            moments[next].at = dos_machine.now();
+            moments[next].dac_writes = dos_machine.dac_writes();
+            moments[next].dos = dos_machine.screen();
+            ++next;
+        }
+        return true;
+    });
+    const dos_test::DosRun run = pc.run();
+    ASSERT_EQ(run.error, "");
+    ASSERT_EQ(run.status, 0);
+    ASSERT_EQ(next, moments.size()) << "the fireworks made only " << run.input_status_calls
+                                    << " passes before the key";
+    EXPECT_EQ(run.output, "");
+    const emu::Screen dos_final = dos_machine.screen();
+    std::printf("ADVERT.COM: %llu instructions, %llu fireworks passes until the key\n",
+                static_cast<unsigned long long>(run.instructions),
+                static_cast<unsigned long long>(run.input_status_calls));
+    for (const Moment& m : moments) {
+        std::printf("keyboard check %llu at %.3f s, %llu DAC writes\n",
+                    static_cast<unsigned long long>(m.k), emu::dots_to_seconds(m.at),
+                    static_cast<unsigned long long>(m.dac_writes));
+    }
+
+    // The native build, stopped by alarms just inside the same checks.
+    emu::Machine native(config(emu::Adapter::vga));
+    quiet(native);
+    native.press_key(key_at, 0x0D);
+    size_t taken = 0;
+    std::function<uint64_t(emu::Machine&)> take = [&](emu::Machine& m) -> uint64_t {
+        moments[taken].native = m.screen();
+        EXPECT_EQ(m.dac_writes(), moments[taken].dac_writes) << "at check " << moments[taken].k;
+        ++taken;
+        return taken < moments.size() ? moments[taken].at + 1 : emu::kNever;
+    };
+    native.set_alarm(moments[0].at + 1, take);
+    EXPECT_EQ(emu::run_show(native), 0);
+    ASSERT_EQ(taken, moments.size());
+
+    for (const Moment& m : moments) {
+        SCOPED_TRACE("keyboard check " + std::to_string(m.k) + " at " +
+                     std::to_string(emu::dots_to_seconds(m.at)) + " s");
+        EXPECT_EQ(m.dos.mode, 0x13);
+        EXPECT_TRUE(same_screen(m.dos, m.native)) << first_difference(m.dos, m.native);
+    }
+    // The show had moved on between the moments: rockets and a flash.
+    EXPECT_GT(non_black(moments[0].dos), 5000u) << "no logo and board lines at the start";
+    EXPECT_TRUE(moments[1].dos.pixels != moments[0].dos.pixels) << "no rocket by the second moment";
+    EXPECT_TRUE(moments[2].dos.pixels != moments[1].dos.pixels) << "nothing moved by the last moment";
+    EXPECT_GT(moments[2].dac_writes, moments[0].dac_writes) << "no flash by the last moment";
+    EXPECT_EQ(dos_final.mode, 3);
+    EXPECT_TRUE(same_screen(dos_final, native.screen())) << first_difference(dos_final, native.screen());
+    EXPECT_EQ(dos_machine.now(), native.now());
+}
+
+TEST(DosEmulated, WithoutVgaPrintsTheOneLineWithCarriageReturn) {
+    emu::Machine machine(config(emu::Adapter::ega));
+    quiet(machine);
+    dos_test::DosPc pc(machine, advert_com().bytes, advert_com().symbols);
+    const dos_test::DosRun run = pc.run();
+    ASSERT_EQ(run.error, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "Sorry, you need a VGA monitor to view the screen.\r\n");
+    EXPECT_EQ(machine.printed(), "Sorry, you need a VGA monitor to view the screen.\n");
+    EXPECT_EQ(machine.video_mode(), 3);
+}
+
+// The memory that DOS leaves the program, around each of the show's needs:
+// the data and the stack, the first and the second picture buffer, the
+// seven text lines. Capacities are counted from the heap's start; each
+// block has a 2-byte header.
+TEST(DosEmulated, MemoryLimitsGiveTheirMessagesAtTheirBoundaries) {
+    const auto& symbols = advert_com().symbols;
+    const uint16_t data_segment =
+        static_cast<uint16_t>(dos_test::DosPc::kPspSegment + symbols.at("__data_paragraph"));
+    const uint32_t heap_start = symbols.at("__heap_start");
+    ASSERT_EQ(heap_start % 16, 0u);
+    const int32_t picture = 158 * 67 + 2;
+    const int32_t line = 200 * 16 + 2;
+    struct Case {
+        const char* name;
+        int32_t heap_bytes;  // a multiple of 16, or negative: short of the stack
+        const char* output;
+        int status;
+        uint8_t mode;
+    };
+    const Case cases[] = {
+        {"no room for the stack", -16, "Out of memory error #1\r\n", 1, 3},
+        {"no heap at all", 0, "Out of memory error #1\r\n", 1, 3},
+        {"first picture short", picture / 16 * 16, "Out of memory error #1\r\n", 1, 3},
+        {"second picture short", (2 * picture) / 16 * 16, "Out of memory error #1\r\n", 1, 3},
+        {"text lines short", (2 * picture + 7 * line) / 16 * 16, "Out of memory error #2\r\n", 1,
+         0x13},
+        {"just enough", (2 * picture + 7 * line + 15) / 16 * 16, "", 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emu::Machine machine(config(emu::Adapter::vga));
+        quiet(machine);
+        machine.press_key(0, 0x1B);  // a key already waiting: no fireworks pass
+        const uint16_t top =
+            static_cast<uint16_t>(data_segment + (static_cast<int32_t>(heap_start) + c.heap_bytes) / 16);
+        dos_test::DosPc pc(machine, advert_com().bytes, symbols, top);
+        const dos_test::DosRun run = pc.run();
+        ASSERT_EQ(run.error, "");
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(machine.video_mode(), c.mode);
+        EXPECT_EQ(run.input_status_calls, c.status == 0 ? 1u : 0u);
+    }
+}
+
+}  // namespace

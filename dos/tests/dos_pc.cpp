@@ -1,0 +1,306 @@
+#include "dos_pc.h"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern "C" {
+#include <x86emu.h>
+}
+
+namespace dos_test {
+
+namespace {
+
+constexpr uint32_t kFrameBuffer = 0xA0000;
+constexpr uint32_t kFrameBufferEnd = 0xB0000;
+constexpr uint32_t kVideoRom = 0xC0000;
+constexpr uint32_t kVideoRomEnd = 0xD0000;
+constexpr uint32_t kCarry = 0x0001;
+
+DosPc& pc_of(x86emu_t* cpu) { return *static_cast<DosPc*>(cpu->_private); }
+
+unsigned memio_callback(x86emu_t* cpu, u32 address, u32* value, unsigned type) {
+    return pc_of(cpu).memory_access(address, value, type);
+}
+
+int interrupt_callback(x86emu_t* cpu, u8 number, unsigned type) {
+    return pc_of(cpu).interrupt(number, type);
+}
+
+int code_callback(x86emu_t* cpu) { return pc_of(cpu).before_instruction(); }
+
+}  // namespace
+
+std::vector<uint8_t> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::map<std::string, uint32_t> read_symbols(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    std::map<std::string, uint32_t> symbols;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string value;
+        std::string kind;
+        std::string name;
+        if (fields >> value >> kind >> name) {
+            symbols[name] = static_cast<uint32_t>(std::stoul(value, nullptr, 16));
+        }
+    }
+    return symbols;
+}
+
+DosPc::DosPc(emu::Machine& machine, const std::vector<uint8_t>& program,
+             const std::map<std::string, uint32_t>& symbols, uint16_t top_of_memory)
+    : machine_(machine) {
+    cpu_ = x86emu_new(X86EMU_PERM_RWX, X86EMU_PERM_RW);
+    cpu_->_private = this;
+    default_memio_ = x86emu_set_memio_handler(cpu_, memio_callback);
+    x86emu_set_intr_handler(cpu_, interrupt_callback);
+    x86emu_set_code_handler(cpu_, code_callback);
+
+    // The program segment prefix and the program, as DOS lays them out.
+    const uint32_t psp = static_cast<uint32_t>(kPspSegment) << 4;
+    const uint8_t prefix[] = {0xCD, 0x20, static_cast<uint8_t>(top_of_memory),
+                              static_cast<uint8_t>(top_of_memory >> 8)};
+    for (uint32_t k = 0; k < sizeof prefix; ++k) {
+        x86emu_write_byte(cpu_, psp + k, prefix[k]);
+    }
+    x86emu_write_byte(cpu_, psp + 0x80, 0);     // an empty command tail
+    x86emu_write_byte(cpu_, psp + 0x81, 0x0D);
+    if (program.size() > 0xFF00) {
+        throw std::runtime_error("a .COM program holds 65,280 bytes at most");
+    }
+    for (size_t k = 0; k < program.size(); ++k) {
+        x86emu_write_byte(cpu_, psp + 0x100 + static_cast<uint32_t>(k), program[k]);
+    }
+
+    const struct {
+        const char* name;
+        Hook hook;
+    } runtime[] = {
+        {"_ZN8platform9rt_callocEtt", Hook::calloc},
+        {"_ZN8platform7rt_freeEPv", Hook::free},
+        {"_ZN8platform9rt_strlenEPKc", Hook::strlen},
+        {"_ZN8platform7rt_randEv", Hook::rand},
+        {"_ZN8platform8rt_printEPKc", Hook::print},
+        {"_ZN8platform7rt_exitEh", Hook::exit},
+    };
+    code_low_ = UINT32_MAX;
+    for (const auto& entry : runtime) {
+        const auto found = symbols.find(entry.name);
+        if (found == symbols.end()) {
+            throw std::runtime_error(std::string("the program has no symbol ") + entry.name);
+        }
+        const uint32_t at = psp + found->second;
+        hooks_[at] = entry.hook;
+        code_low_ = std::min(code_low_, at);
+        code_high_ = std::max(code_high_, at);
+    }
+
+    // Registers at the start of a .COM program: all segments on the PSP,
+    // IP at 100h, a zero word on top of the stack.
+    sel_t* segments[] = {cpu_->x86.R_CS_SEL, cpu_->x86.R_DS_SEL, cpu_->x86.R_ES_SEL,
+                         cpu_->x86.R_SS_SEL, cpu_->x86.R_FS_SEL, cpu_->x86.R_GS_SEL};
+    for (sel_t* segment : segments) {
+        x86emu_set_seg_register(cpu_, segment, kPspSegment);
+    }
+    cpu_->x86.R_EIP = 0x100;
+    cpu_->x86.R_ESP = 0xFFFE;
+    x86emu_write_word(cpu_, psp + 0xFFFE, 0);
+    cpu_->x86.R_EFLG = 0x0202;
+}
+
+DosPc::~DosPc() { x86emu_done(cpu_); }
+
+void DosPc::fail(const std::string& why) {
+    if (result_.error.empty()) {
+        result_.error = why;
+    }
+    stopped_ = true;
+    x86emu_stop(cpu_);
+}
+
+DosRun DosPc::run(uint64_t max_instructions) {
+    result_ = DosRun();
+    stopped_ = false;
+    cpu_->max_instr = max_instructions;
+    const unsigned why = x86emu_run(cpu_, X86EMU_RUN_MAX_INSTR);
+    result_.instructions = cpu_->x86.R_TSC;
+    if (!stopped_ && (why & X86EMU_RUN_MAX_INSTR) != 0) {
+        result_.error = "the program ran past the instruction limit";
+    } else if (!stopped_) {
+        result_.error = "the emulator stopped on its own";
+    }
+    return result_;
+}
+
+unsigned DosPc::memory_access(uint32_t address, uint32_t* value, unsigned type) {
+    const unsigned access = type & ~0xFFu;
+    const unsigned size = type & 0xFFu;
+    const unsigned bytes = size == X86EMU_MEMIO_16 ? 2 : size == X86EMU_MEMIO_32 ? 4 : 1;
+    if (access == X86EMU_MEMIO_I || access == X86EMU_MEMIO_O) {
+        if (bytes != 1) {
+            fail("a port was accessed with more than one byte");
+            return 0;
+        }
+        const uint16_t port = static_cast<uint16_t>(address);
+        if (access == X86EMU_MEMIO_I) {
+            *value = machine_.port_in(port);
+        } else {
+            machine_.port_out(port, static_cast<uint8_t>(*value));
+        }
+        return 0;
+    }
+    const bool screen = address >= kFrameBuffer && address < kFrameBufferEnd;
+    const bool rom = address >= kVideoRom && address < kVideoRomEnd;
+    if ((!screen && !rom) || access == X86EMU_MEMIO_X) {
+        return default_memio_(cpu_, address, value, type);
+    }
+    // The frame buffer and the video ROM are the Machine's, a byte at a time.
+    const uint32_t base = screen ? kFrameBuffer : kVideoRom;
+    const uint16_t segment = static_cast<uint16_t>(base >> 4);
+    if (access == X86EMU_MEMIO_R) {
+        uint32_t word = 0;
+        for (unsigned k = 0; k < bytes; ++k) {
+            const uint16_t offset = static_cast<uint16_t>(address + k - base);
+            word |= static_cast<uint32_t>(machine_.far_read(segment, offset)) << (8 * k);
+        }
+        *value = word;
+    } else {
+        for (unsigned k = 0; k < bytes; ++k) {
+            const uint16_t offset = static_cast<uint16_t>(address + k - base);
+            machine_.far_write(segment, offset, static_cast<uint8_t>(*value >> (8 * k)));
+        }
+    }
+    return 0;
+}
+
+int DosPc::interrupt(uint8_t number, unsigned type) {
+    if ((type & 0xFF) != INTR_TYPE_SOFT) {
+        std::ostringstream why;
+        why << "processor exception " << static_cast<int>(number) << " at "
+            << std::hex << cpu_->x86.R_CS << ':' << cpu_->x86.R_EIP;
+        fail(why.str());
+        return 1;
+    }
+    auto& x = cpu_->x86;
+    try {
+        if (number == 0x10) {
+            platform::BiosRegs regs{x.R_AX, x.R_BX, x.R_CX, x.R_DX, x.R_BP, x.R_ES};
+            machine_.bios_video(regs);
+            x.R_AX = regs.ax;
+            x.R_BX = regs.bx;
+            x.R_CX = regs.cx;
+            x.R_DX = regs.dx;
+            x.R_BP = regs.bp;
+            x86emu_set_seg_register(cpu_, x.R_ES_SEL, regs.es);
+            return 1;
+        }
+        if (number == 0x21) {
+            switch (x.R_AH) {
+                case 0x0B:
+                    ++result_.input_status_calls;
+                    if (on_input_status_ && !on_input_status_(result_.input_status_calls)) {
+                        stopped_ = true;
+                        x86emu_stop(cpu_);
+                        return 1;
+                    }
+                    x.R_AL = machine_.dos_input_status();
+                    return 1;
+                case 0x07:
+                    x.R_AL = machine_.dos_read_char();
+                    return 1;
+                case 0x40:
+                    for (uint16_t k = 0; k < x.R_CX; ++k) {
+                        result_.output.push_back(static_cast<char>(x86emu_read_byte(
+                            cpu_, x.R_DS_BASE + static_cast<uint16_t>(x.R_DX + k))));
+                    }
+                    x.R_AX = x.R_CX;
+                    x.R_FLG &= ~kCarry;
+                    return 1;
+                case 0x4C:
+                    result_.status = x.R_AL;
+                    stopped_ = true;
+                    x86emu_stop(cpu_);
+                    return 1;
+                default:
+                    break;
+            }
+        }
+    } catch (const std::exception& e) {
+        fail(e.what());
+        return 1;
+    }
+    std::ostringstream why;
+    why << "unexpected interrupt " << std::hex << static_cast<int>(number) << " AX=" << x.R_AX;
+    fail(why.str());
+    return 1;
+}
+
+uint32_t DosPc::stack_argument(int n) {
+    // -m16 code passes each argument in a 32-bit slot above the 32-bit
+    // return address.
+    const uint32_t at = cpu_->x86.R_SS_BASE + static_cast<uint16_t>(cpu_->x86.R_ESP + 4 + 4 * n);
+    return x86emu_read_dword(cpu_, at);
+}
+
+std::string DosPc::string_at(uint32_t offset) {
+    std::string text;
+    for (uint16_t k = static_cast<uint16_t>(offset);; ++k) {
+        const char c = static_cast<char>(x86emu_read_byte(cpu_, cpu_->x86.R_DS_BASE + k));
+        if (c == 0) {
+            return text;
+        }
+        text.push_back(c);
+    }
+}
+
+int DosPc::before_instruction() {
+    const uint32_t at = cpu_->x86.R_CS_BASE + cpu_->x86.R_EIP;
+    if (at < code_low_ || at > code_high_) {
+        return 0;
+    }
+    const auto found = hooks_.find(at);
+    if (found == hooks_.end()) {
+        return 0;
+    }
+    namespace cost = emu::cost;
+    switch (found->second) {
+        case Hook::calloc:
+            machine_.spend(cost::kAllocate +
+                           static_cast<uint64_t>(static_cast<uint16_t>(stack_argument(0))) *
+                               static_cast<uint16_t>(stack_argument(1)));
+            break;
+        case Hook::free:
+            machine_.spend(cost::kRelease);
+            break;
+        case Hook::strlen:
+            machine_.spend(cost::kStrlen + string_at(stack_argument(0)).size());
+            break;
+        case Hook::rand:
+            machine_.spend(cost::kRand);
+            break;
+        case Hook::print:
+            machine_.print(string_at(stack_argument(0)).c_str());
+            break;
+        case Hook::exit:
+            machine_.spend(cost::kExit);
+            break;
+        case Hook::none:
+            break;
+    }
+    return 0;
+}
+
+}  // namespace dos_test

@@ -1,0 +1,84 @@
+// A DOS PC for ADVERT.COM made of a real x86 emulator (libx86emu) and the
+// project's own emulated devices: the program's instructions run one by one
+// in libx86emu; its interrupts 10h and 21h, its port I/O and its accesses
+// to the frame buffer (A000h) and the video ROM (C000h) reach an
+// emu::Machine. DOS itself is the few interrupt 21h functions the program
+// uses (0Bh, 07h, 40h, 4Ch).
+//
+// The Machine's clock moves with what the program does on it, as it does
+// for the native build: each device operation costs what it costs there.
+// The runtime library (heap, strlen, rand, print, exit) is code inside the
+// program here but a Machine service in the native build; on entry to each
+// of those functions (found by their symbols) the PC charges the Machine
+// the same cost, so that both builds run on one timeline.
+#ifndef ADVERT_DOS_TESTS_DOS_PC_H
+#define ADVERT_DOS_TESTS_DOS_PC_H
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "emu/machine.h"
+
+struct x86emu_s;
+
+namespace dos_test {
+
+// The defined symbols of a linked program (nm's listing): name -> value.
+std::map<std::string, uint32_t> read_symbols(const std::string& path);
+std::vector<uint8_t> read_file(const std::string& path);
+
+struct DosRun {
+    int status = -1;              // the exit status, -1 if the program did not exit
+    std::string output;           // the bytes written to standard output
+    std::string error;            // why the run stopped, when it failed
+    uint64_t instructions = 0;
+    uint64_t input_status_calls = 0;
+};
+
+class DosPc {
+public:
+    static constexpr uint16_t kPspSegment = 0x1000;
+
+    // top_of_memory: the paragraph after the program's memory (the PSP's
+    // word at offset 2), A000h when DOS gives it everything.
+    DosPc(emu::Machine& machine, const std::vector<uint8_t>& program,
+          const std::map<std::string, uint32_t>& symbols, uint16_t top_of_memory = 0xA000);
+    ~DosPc();
+    DosPc(const DosPc&) = delete;
+    DosPc& operator=(const DosPc&) = delete;
+
+    // Called at the program's k-th interrupt 21h function 0Bh (k from 1),
+    // before DOS answers it; returning false stops the run there.
+    void on_input_status(std::function<bool(uint64_t k)> hook) { on_input_status_ = std::move(hook); }
+
+    DosRun run(uint64_t max_instructions = 2'000'000'000);
+
+    // Used by the emulator's callbacks.
+    unsigned memory_access(uint32_t address, uint32_t* value, unsigned type);
+    int interrupt(uint8_t number, unsigned type);
+    int before_instruction();
+
+private:
+    enum class Hook : uint8_t { none, calloc, free, strlen, rand, print, exit };
+
+    uint32_t stack_argument(int n);
+    std::string string_at(uint32_t offset);
+    void fail(const std::string& why);
+
+    emu::Machine& machine_;
+    ::x86emu_s* cpu_ = nullptr;
+    unsigned (*default_memio_)(::x86emu_s*, uint32_t, uint32_t*, unsigned) = nullptr;
+    std::map<uint32_t, Hook> hooks_;  // linear address -> runtime function
+    uint32_t code_low_ = 0;
+    uint32_t code_high_ = 0;
+    std::function<bool(uint64_t)> on_input_status_;
+    DosRun result_;
+    bool stopped_ = false;
+};
+
+}  // namespace dos_test
+
+#endif
