@@ -30,11 +30,32 @@ void ColourSurvey::add(const emu::Screen& screen) {
         std::memcmp(screen.palette, last_levels_, sizeof last_levels_) == 0) {
         return;
     }
-    has_first_ = true;
     const Palette colours = expand_palette(screen.palette);
+    const Palette before = expand_palette(last_levels_);
+    bool recoloured[256];
+    for (int k = 0; k < 256; ++k) {
+        recoloured[k] = !has_first_ || colours[k] != before[k];
+    }
     bool used[256] = {};
-    for (uint8_t index : screen.pixels) {
+    bool drawn[256] = {};  // indices of the pixels that look different now
+    const size_t count = screen.pixels.size();
+    last_pixels_.resize(count);
+    for (size_t k = 0; k < count; ++k) {
+        const uint8_t index = screen.pixels[k];
         used[index] = true;
+        if (index != last_pixels_[k] || recoloured[index]) {
+            drawn[index] = true;
+        }
+    }
+    has_first_ = true;
+    std::set<Rgb> drawn_colours;
+    for (int k = 0; k < 256; ++k) {
+        if (drawn[k]) {
+            drawn_colours.insert(colours[k]);
+        }
+    }
+    for (Rgb colour : drawn_colours) {
+        ++drawn_[colour];
     }
     for (int k = 0; k < 256; ++k) {
         if (used[k]) {
@@ -77,6 +98,14 @@ ColourTable ColourSurvey::global_table() const {
     for (size_t k = 0; k < order.size() && table.size() < 256; ++k) {
         table.push_back(order[k].first);
     }
+    // The colours that pictures draw most often first: small images then
+    // use only low values and get short LZW codes.
+    std::stable_sort(table.begin(), table.end(), [&](Rgb a, Rgb b) {
+        const auto drawn_a = drawn_.find(a);
+        const auto drawn_b = drawn_.find(b);
+        return (drawn_a == drawn_.end() ? 0 : drawn_a->second) >
+               (drawn_b == drawn_.end() ? 0 : drawn_b->second);
+    });
     table.resize(table_size(table.size()), 0);
     return table;
 }

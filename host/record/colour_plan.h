@@ -4,7 +4,9 @@
 // for a while (the red levels that the flash writes into colour 0), so that
 // frames showing them need no local colour table of their own. The table
 // holds each colour once and is as small as a GIF table can be (a power of
-// two), which also shortens every LZW code.
+// two), which also shortens every LZW code; the colours that pictures
+// change pixels to most often come first, so that the small images of the
+// fireworks use only low values and need still shorter codes.
 #ifndef ADVERT_HOST_RECORD_COLOUR_PLAN_H
 #define ADVERT_HOST_RECORD_COLOUR_PLAN_H
 
@@ -39,6 +41,7 @@ private:
     uint8_t last_levels_[256][3] = {};
     bool has_first_ = false;
     std::map<Rgb, uint64_t> shown_[256];  // colour -> pictures, per index
+    std::map<Rgb, uint64_t> drawn_;       // colour -> pictures that change pixels to it
 };
 
 }  // namespace host::record

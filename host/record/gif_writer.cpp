@@ -28,6 +28,15 @@ ColorMapObject* make_map(const ColourTable& colours) {
     return map;
 }
 
+// The LZW code size that covers the values 0 to largest_value.
+int code_bits(int largest_value) {
+    int bits = 2;  // GIF's smallest LZW code size
+    while ((1 << bits) <= largest_value) {
+        ++bits;
+    }
+    return bits;
+}
+
 struct MapHolder {
     ColorMapObject* map;
     ~MapHolder() {
@@ -38,6 +47,83 @@ struct MapHolder {
 };
 
 }  // namespace
+
+// The LZW coder reads the rectangle as one string of pixels and replaces
+// the longest prefix that its table knows by one code, then learns that
+// prefix plus the next pixel. An unchanged pixel may be sent as its colour
+// or as the transparent index; this walks the string with a copy of the
+// coder's table (giflib's rules: codes from ClearCode + 2, a clear when
+// code 4095 is reached) and at each pixel takes the value that continues
+// the current match, so that the real coder, given the chosen values,
+// finds longer matches and sends fewer codes.
+void LzwChooser::choose(const uint8_t* own, const uint8_t* other, size_t count, int bits,
+                        std::vector<uint8_t>& out) {
+    const int first_code = (1 << bits) + 2;
+    if (child_.empty()) {
+        child_.assign(kCodes * 256, 0);
+        stamp_.assign(kCodes * 256, 0);
+    }
+    auto reset = [&] {
+        ++generation_;
+        if (generation_ == 0) {  // after 2^32 tables: clear for real
+            std::fill(stamp_.begin(), stamp_.end(), 0);
+            generation_ = 1;
+        }
+    };
+    auto find = [&](int code, uint8_t value) -> int {
+        const size_t at = static_cast<size_t>(code) * 256 + value;
+        return stamp_[at] == generation_ ? child_[at] : -1;
+    };
+    // Whether a string starting from `code` goes on with pixel `at`.
+    auto continues = [&](int code, size_t at) {
+        return at < count && (find(code, own[at]) >= 0 || find(code, other[at]) >= 0);
+    };
+    reset();
+    out.resize(count);
+    int next_code = first_code;
+    int current = -1;
+    for (size_t at = 0; at < count; ++at) {
+        const uint8_t a = own[at];
+        const uint8_t b = other[at];
+        if (current >= 0) {
+            const int via_a = find(current, a);
+            const int via_b = a == b ? -1 : find(current, b);
+            if (via_a >= 0 || via_b >= 0) {
+                bool take_b = via_b >= 0;
+                if (via_a >= 0 && via_b >= 0) {
+                    take_b = continues(via_b, at + 1) || !continues(via_a, at + 1);
+                }
+                out[at] = take_b ? b : a;
+                current = take_b ? via_b : via_a;
+                continue;
+            }
+        }
+        // A new string starts here: the value whose string goes on, or
+        // the value of the pixel before, or else the transparent one.
+        uint8_t value = b;
+        if (a != b) {
+            const bool a_goes_on = continues(a, at + 1);
+            const bool b_goes_on = continues(b, at + 1);
+            if (b_goes_on != a_goes_on) {
+                value = b_goes_on ? b : a;
+            } else if (at > 0 && out[at - 1] == a) {
+                value = a;
+            }
+        }
+        if (current >= 0) {
+            if (next_code >= kCodes - 1) {
+                reset();
+                next_code = first_code;
+            } else {
+                const size_t slot = static_cast<size_t>(current) * 256 + value;
+                stamp_[slot] = generation_;
+                child_[slot] = static_cast<uint16_t>(next_code++);
+            }
+        }
+        out[at] = value;
+        current = value;
+    }
+}
 
 int GifWriter::write_bytes(GifFileType* gif, const GifByteType* bytes, int count) {
     Sink& sink = *static_cast<Sink*>(gif->UserData);
@@ -191,12 +277,27 @@ void GifWriter::put_control(uint64_t delay, int transparent) {
 }
 
 // Encodes one image (descriptor, local table, LZW data) into `into`.
+// The LZW code size of an image needs only cover the values it uses, not
+// the whole colour table: giflib takes it from the table in effect when
+// the image starts, so an image on the global table starts with that
+// table's size set to the image's own.
 void GifWriter::put_image(std::vector<uint8_t>& into, int left, int top, int width, int height,
-                          const uint8_t* pixels, const ColorMapObject* local) {
+                          const uint8_t* pixels, const ColorMapObject* local, int bits) {
     into.clear();
     sink_.buffer = &into;
     try {
-        check(EGifPutImageDesc(gif_, left, top, width, height, false, local));
+        ColorMapObject& global = *gif_->SColorMap;
+        const int table_bits = global.BitsPerPixel;
+        if (local == nullptr) {
+            if (bits == 0) {
+                const size_t area = static_cast<size_t>(width) * height;
+                bits = code_bits(*std::max_element(pixels, pixels + area));
+            }
+            global.BitsPerPixel = std::min(bits, table_bits);
+        }
+        const int started = EGifPutImageDesc(gif_, left, top, width, height, false, local);
+        global.BitsPerPixel = table_bits;
+        check(started);
         for (int y = 0; y < height; ++y) {
             check(EGifPutLine(gif_, const_cast<uint8_t*>(pixels + static_cast<size_t>(y) * width),
                               width));
@@ -213,7 +314,7 @@ void GifWriter::put_image(std::vector<uint8_t>& into, int left, int top, int wid
 void GifWriter::encode_still(uint64_t delay) {
     put_control(delay, 0);
     const uint8_t pixel = 0;
-    put_image(encoded_a_, 0, 0, 1, 1, &pixel, nullptr);
+    put_image(encoded_a_, 0, 0, 1, 1, &pixel, nullptr, 0);
     check(write_bytes(gif_, encoded_a_.data(), static_cast<int>(encoded_a_.size())) ==
                   static_cast<int>(encoded_a_.size())
               ? GIF_OK
@@ -309,10 +410,11 @@ void GifWriter::encode_image(const Picture& picture, uint64_t delay) {
             }
         }
     }
-    // The transparent index: the highest one no changed pixel needs.
+    // The transparent index: the lowest one no changed pixel needs (low
+    // values keep the LZW codes short).
     int transparent = -1;
     if (any_unchanged) {
-        for (int k = table_entries - 1; k >= 0; --k) {
+        for (int k = 0; k < table_entries; ++k) {
             if (!taken[k]) {
                 transparent = k;
                 break;
@@ -322,8 +424,26 @@ void GifWriter::encode_image(const Picture& picture, uint64_t delay) {
 
     ColorMapObject* table = local ? make_map(local_colours) : nullptr;
     MapHolder holder{table};
-    put_image(encoded_a_, left, top, width, height, opaque_.data(), table);
-    bool use_transparent = false;
+    // The forms of the rectangle, each encoded; the smallest is kept.
+    std::vector<uint8_t>* best = &encoded_a_;
+    bool best_transparent = false;
+    auto note = [&](std::vector<uint8_t>& into, bool see_through) {
+        if (&into != best && into.size() < best->size()) {
+            best = &into;
+            best_transparent = see_through;
+        }
+    };
+    auto consider = [&](std::vector<uint8_t>& into, const uint8_t* pixels, bool see_through) {
+        put_image(into, left, top, width, height, pixels, table, 0);
+        note(into, see_through);
+    };
+    // A rectangle of more than a quarter of the screen is the flash
+    // recolouring the background: there the plain transparent form is the
+    // smallest (measured over whole shows), and the others are not tried.
+    const bool large = area > kPixels / 4 && transparent >= 0;
+    if (!large) {
+        consider(encoded_a_, opaque_.data(), false);
+    }
     if (transparent >= 0) {
         for (int y = 0; y < height; ++y) {
             const size_t row = static_cast<size_t>(y + top) * kWidth + left;
@@ -334,8 +454,15 @@ void GifWriter::encode_image(const Picture& picture, uint64_t delay) {
                                        : static_cast<uint8_t>(transparent);
             }
         }
-        put_image(encoded_b_, left, top, width, height, see_through_.data(), table);
-        use_transparent = encoded_b_.size() < encoded_a_.size();
+        if (large) {
+            put_image(encoded_b_, left, top, width, height, see_through_.data(), table, 0);
+            best = &encoded_b_;
+            best_transparent = true;
+        } else {
+            consider(encoded_b_, see_through_.data(), true);
+        }
+    }
+    if (transparent >= 0 && !large) {
         // Runs: an unchanged pixel may be transparent or keep its colour;
         // each run takes the value that carries it furthest, which makes
         // fewer and longer runs for the LZW coder.
@@ -343,6 +470,7 @@ void GifWriter::encode_image(const Picture& picture, uint64_t delay) {
             return see_through_[at] == value || (opaque_[at] == value &&
                                                  see_through_[at] == transparent);
         };
+        runs_.resize(area);
         for (size_t at = 0; at < area;) {
             const uint8_t own = opaque_[at];
             const uint8_t other = see_through_[at];
@@ -358,19 +486,20 @@ void GifWriter::encode_image(const Picture& picture, uint64_t delay) {
             }
             const bool take_other = other != own && end_other > end_own;
             const size_t end = take_other ? end_other : end_own;
-            runs_.resize(std::max(runs_.size(), area));
             std::fill(runs_.begin() + static_cast<std::ptrdiff_t>(at),
                       runs_.begin() + static_cast<std::ptrdiff_t>(end), take_other ? other : own);
             at = end;
         }
-        put_image(encoded_c_, left, top, width, height, runs_.data(), table);
-        if (encoded_c_.size() < std::min(encoded_a_.size(), encoded_b_.size())) {
-            use_transparent = true;
-            std::swap(encoded_b_, encoded_c_);
-        }
+        consider(encoded_c_, runs_.data(), true);
+        const int bits = local ? code_bits(table_entries - 1)
+                               : code_bits(std::max<int>(transparent, *std::max_element(
+                                                             opaque_.begin(), opaque_.end())));
+        chooser_.choose(opaque_.data(), see_through_.data(), area, bits, matched_);
+        put_image(encoded_d_, left, top, width, height, matched_.data(), table, bits);
+        note(encoded_d_, true);
     }
-    const std::vector<uint8_t>& chosen = use_transparent ? encoded_b_ : encoded_a_;
-    put_control(delay, use_transparent ? transparent : NO_TRANSPARENT_COLOR);
+    const std::vector<uint8_t>& chosen = *best;
+    put_control(delay, best_transparent ? transparent : NO_TRANSPARENT_COLOR);
     check(write_bytes(gif_, chosen.data(), static_cast<int>(chosen.size())) ==
                   static_cast<int>(chosen.size())
               ? GIF_OK

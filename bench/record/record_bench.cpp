@@ -1,0 +1,271 @@
+// Benchmark of the recorder for a 60-second show (or the seconds given):
+// recording speed as a multiple of real time, the GIF's size beside what
+// gifsicle -O3 makes of the same frames, and the CPU time beside ffmpeg's
+// own GIF encoder fed the same raw frames. Prints its figures; checks none.
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "emu/machine.h"
+#include "emu/vga_timing.h"
+#include "host/options.h"
+#include "host/png_file.h"
+#include "host/record/capture.h"
+#include "host/record/record.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double cpu_seconds(const rusage& usage) {
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double self_cpu() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return cpu_seconds(usage);
+}
+
+struct Measured {
+    int status = -1;
+    double cpu = 0;
+    double wall = 0;
+};
+
+// Runs a program, optionally feeding it through `feed` on its standard
+// input; measures its CPU time.
+template <typename Feed>
+Measured run_program(const std::vector<std::string>& args, Feed feed) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return {};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = -1;
+    const int spawned =
+        posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    Measured measured;
+    if (spawned != 0) {
+        close(fds[1]);
+        return measured;
+    }
+    feed(fds[1]);
+    close(fds[1]);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    measured.wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    measured.cpu = cpu_seconds(usage);
+    measured.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return measured;
+}
+
+void write_all(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t done = write(fd, data, size);
+        if (done <= 0) {
+            return;
+        }
+        data += done;
+        size -= static_cast<size_t>(done);
+    }
+}
+
+uint64_t size_of(const fs::path& path) {
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    return error ? 0 : size;
+}
+
+// The frames of a GIF, composited, written again as whole frames with
+// their colours and delays: the same animation with no optimisation, for
+// gifsicle to optimise.
+bool write_unoptimised(const fs::path& from, const fs::path& to) {
+    int error = 0;
+    GifFileType* in = DGifOpenFileName(from.c_str(), &error);
+    if (in == nullptr || DGifSlurp(in) != GIF_OK) {
+        return false;
+    }
+    GifFileType* out = EGifOpenFileName(to.c_str(), false, &error);
+    if (out == nullptr) {
+        return false;
+    }
+    EGifSetGifVersion(out, true);
+    const int width = in->SWidth, height = in->SHeight;
+    EGifPutScreenDesc(out, width, height, 8, 0, nullptr);
+    static const GifByteType kApplication[] = {'N', 'E', 'T', 'S', 'C', 'A',
+                                               'P', 'E', '2', '.', '0'};
+    static const GifByteType kLoop[] = {1, 0, 0};
+    EGifPutExtensionLeader(out, APPLICATION_EXT_FUNC_CODE);
+    EGifPutExtensionBlock(out, sizeof kApplication, kApplication);
+    EGifPutExtensionBlock(out, sizeof kLoop, kLoop);
+    EGifPutExtensionTrailer(out);
+    std::vector<uint32_t> canvas(static_cast<size_t>(width) * height, 0);
+    std::vector<GifPixelType> line(static_cast<size_t>(width));
+    for (int i = 0; i < in->ImageCount; ++i) {
+        const SavedImage& image = in->SavedImages[i];
+        GraphicsControlBlock control{};
+        control.TransparentColor = NO_TRANSPARENT_COLOR;
+        DGifSavedExtensionToGCB(in, i, &control);
+        const GifImageDesc& desc = image.ImageDesc;
+        const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : in->SColorMap;
+        for (int y = 0; y < desc.Height; ++y) {
+            for (int x = 0; x < desc.Width; ++x) {
+                const int index = image.RasterBits[y * desc.Width + x];
+                if (index != control.TransparentColor) {
+                    const GifColorType c = map->Colors[index];
+                    canvas[static_cast<size_t>(desc.Top + y) * width + desc.Left + x] =
+                        (uint32_t{c.Red} << 16) | (uint32_t{c.Green} << 8) | c.Blue;
+                }
+            }
+        }
+        std::map<uint32_t, int> slots;
+        for (uint32_t colour : canvas) {
+            slots.emplace(colour, 0);
+        }
+        std::vector<GifColorType> colours(256, GifColorType{0, 0, 0});
+        int next = 0;
+        for (auto& [colour, slot] : slots) {
+            slot = next;
+            colours[static_cast<size_t>(next)] = {static_cast<GifByteType>(colour >> 16),
+                                                  static_cast<GifByteType>(colour >> 8),
+                                                  static_cast<GifByteType>(colour)};
+            ++next;
+        }
+        ColorMapObject* local = GifMakeMapObject(256, colours.data());
+        GraphicsControlBlock plain{};
+        plain.DisposalMode = DISPOSE_DO_NOT;
+        plain.DelayTime = control.DelayTime;
+        plain.TransparentColor = NO_TRANSPARENT_COLOR;
+        GifByteType bytes[4];
+        const size_t length = EGifGCBToExtension(&plain, bytes);
+        EGifPutExtension(out, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), bytes);
+        EGifPutImageDesc(out, 0, 0, width, height, false, local);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                line[static_cast<size_t>(x)] = static_cast<GifPixelType>(
+                    slots[canvas[static_cast<size_t>(y) * width + x]]);
+            }
+            EGifPutLine(out, line.data(), width);
+        }
+        GifFreeMapObject(local);
+    }
+    DGifCloseFile(in, &error);
+    return EGifCloseFile(out, &error) == GIF_OK;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const double length = argc > 1 ? std::atof(argv[1]) : 60;
+    const fs::path dir = fs::temp_directory_path() / ("advert-record-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+
+    host::Options options;
+    options.record.length = length;
+    options.record.file = (dir / "show.gif").string();
+
+    // 1. The recording itself.
+    const double cpu_before = self_cpu();
+    const auto start = std::chrono::steady_clock::now();
+    const int status = host::run_record(options);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = self_cpu() - cpu_before;
+    if (status != 0) {
+        std::fprintf(stderr, "record_bench: the recording failed (%d)\n", status);
+        return 1;
+    }
+    const host::record::Capture capture =
+        host::record::capture_show(options, [](const emu::Screen&, uint64_t) {});
+    const double recorded = emu::dots_to_seconds(capture.frames * emu::kDotsPerFrame);
+    const uint64_t ours = size_of(options.record.file);
+
+    std::printf("advert --record show.gif, a %.0f-second show (%.2f s recorded, %llu frames)\n",
+                length, recorded, static_cast<unsigned long long>(capture.frames));
+    std::printf("  recording:          %.3f s wall, %.3f s CPU: %.0f x real time\n", wall, cpu,
+                recorded / wall);
+    std::printf("  GIF size:           %llu bytes\n", static_cast<unsigned long long>(ours));
+
+    // 2. gifsicle -O3 of the same frames.
+    const fs::path plain = dir / "plain.gif";
+    const fs::path optimised = dir / "gifsicle-O3.gif";
+    if (write_unoptimised(options.record.file, plain)) {
+        const Measured gifsicle = run_program(
+            {"gifsicle", "-O3", plain.string(), "-o", optimised.string()}, [](int) {});
+        if (gifsicle.status == 0) {
+            const uint64_t theirs = size_of(optimised);
+            std::printf("  gifsicle -O3:       %llu bytes (%+.1f %% for ours), %.3f s CPU\n",
+                        static_cast<unsigned long long>(theirs),
+                        100.0 * (static_cast<double>(ours) - static_cast<double>(theirs)) /
+                            static_cast<double>(theirs),
+                        gifsicle.cpu);
+            std::printf("  (unoptimised frames: %llu bytes)\n",
+                        static_cast<unsigned long long>(size_of(plain)));
+        } else {
+            std::printf("  gifsicle -O3:       not run (is gifsicle installed?)\n");
+        }
+    }
+
+    // 3. ffmpeg's own GIF encoder, fed the same raw frames.
+    const fs::path by_ffmpeg = dir / "ffmpeg.gif";
+    double feeding_cpu = 0;
+    const Measured ffmpeg = run_program(
+        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "rawvideo",
+         "-pixel_format", "rgb24", "-video_size", "320x200", "-framerate",
+         std::to_string(emu::kDotsPerSecond) + "/" + std::to_string(emu::kDotsPerFrame), "-i",
+         "pipe:0", "-f", "gif", by_ffmpeg.string()},
+        [&](int fd) {
+            const double before = self_cpu();
+            std::vector<uint8_t> rgb(320 * 200 * 3);
+            host::record::capture_show(options, [&](const emu::Screen& screen, uint64_t) {
+                uint8_t* out = rgb.data();
+                for (uint8_t index : screen.pixels) {
+                    for (int c = 0; c < 3; ++c) {
+                        *out++ = host::expand_level(screen.palette[index][c]);
+                    }
+                }
+                write_all(fd, rgb.data(), rgb.size());
+            });
+            feeding_cpu = self_cpu() - before;
+        });
+    if (ffmpeg.status == 0) {
+        std::printf("  ffmpeg -f gif:      %.3f s CPU for its encoder (%.1f x ours), %llu bytes"
+                    " (emulating and feeding it: %.3f s CPU more)\n",
+                    ffmpeg.cpu, ffmpeg.cpu / cpu,
+                    static_cast<unsigned long long>(size_of(by_ffmpeg)), feeding_cpu);
+    } else {
+        std::printf("  ffmpeg -f gif:      not run (is ffmpeg installed?)\n");
+    }
+    fs::remove_all(dir);
+    return 0;
+}
