@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Builds the show for the browser with emscripten: a static folder
+# OUT/site with advert.html, advert.js and advert.wasm, and nothing else.
+#
+#   web/build.sh OUT [--generated DIR] [--werror]
+#
+# --generated DIR takes the artwork tables (logo_image.cpp, rom_font_8x16.cpp)
+# from a host build's generated/ folder; without it they are made here with
+# tools/asset_compiler, built by the host's C++ compiler.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+out=""
+generated=""
+werror=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --generated) generated="$2"; shift 2 ;;
+        --werror) werror=(-Werror); shift ;;
+        -*) echo "web/build.sh: unknown option $1" >&2; exit 2 ;;
+        *) out="$1"; shift ;;
+    esac
+done
+if [ -z "$out" ]; then
+    echo "usage: web/build.sh OUT [--generated DIR] [--werror]" >&2
+    exit 2
+fi
+
+# Debian's emscripten finds its JavaScript parser among Debian's node modules.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+for tool in em++ node gzip; do
+    command -v "$tool" >/dev/null || { echo "web/build.sh: $tool is not installed (scripts/setup installs it)" >&2; exit 1; }
+done
+
+mkdir -p "$out/obj" "$out/site"
+out="$(cd "$out" && pwd)"
+
+# --- the artwork tables ---
+if [ -z "$generated" ]; then
+    generated="$out/generated"
+    mkdir -p "$generated"
+    "${CXX:-c++}" -std=c++20 -O1 -o "$out/asset_compiler" "$root/tools/asset_compiler.cpp"
+    "$out/asset_compiler" logo "$generated/logo_image.cpp" "$root/assets/logo.txt"
+    "$out/asset_compiler" font "$generated/rom_font_8x16.cpp" "$root"/emu/font/*.txt
+fi
+for table in logo_image.cpp rom_font_8x16.cpp; do
+    [ -f "$generated/$table" ] || { echo "web/build.sh: $generated/$table is missing" >&2; exit 1; }
+done
+
+# --- compile: the show, the emulated PC and the web host ---
+sources=(
+    "$root/sequence/show_main.cpp"
+    "$root"/vga/*.cpp
+    "$root"/effects/*.cpp
+    "$root/assets/palette.cpp"
+    "$generated/logo_image.cpp"
+    "$root"/emu/*.cpp
+    "$generated/rom_font_8x16.cpp"
+    "$root/web/web_host.cpp"
+)
+compile_flags=(-std=c++20 -Oz -fexceptions -I"$root"
+               -Wall -Wextra -Wpedantic -Wshadow "${werror[@]}")
+rm -f "$out"/obj/*.o
+pids=()
+objects=()
+for source in "${sources[@]}"; do
+    object="$out/obj/$(basename "$(dirname "$source")")_$(basename "$source" .cpp).o"
+    objects+=("$object")
+    em++ "${compile_flags[@]}" -c "$source" -o "$object" &
+    pids+=($!)
+done
+failed=0
+for pid in "${pids[@]}"; do
+    wait "$pid" || failed=1
+done
+[ "$failed" -eq 0 ] || { echo "web/build.sh: compilation failed" >&2; exit 1; }
+
+# --- link ---
+# ASYNCIFY lets the program sleep at its frame alarm and be woken at an
+# animation frame; the runtime's exit is a C++ exception (-fexceptions: the
+# JavaScript-based kind, which ASYNCIFY can unwind through).
+link_flags=(
+    -Oz -fexceptions
+    -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+    -sMODULARIZE -sEXPORT_NAME=createAdvert
+    -sENVIRONMENT=web -sFILESYSTEM=0
+    -sEXPORTED_FUNCTIONS=_advert_play -sEXPORTED_RUNTIME_METHODS=ccall
+    -sINITIAL_MEMORY=16777216
+)
+site="$out/site"
+rm -f "$site"/*
+em++ "${objects[@]}" "${link_flags[@]}" -o "$out/obj/advert.js"
+cat "$out/obj/advert.js" "$root/web/page.js" > "$site/advert.js"
+cp "$out/obj/advert.wasm" "$site/advert.wasm"
+cp "$root/web/advert.html" "$site/advert.html"
+
+# --- the size a browser downloads ---
+total=0
+gzipped=0
+for file in "$site"/*; do
+    total=$((total + $(wc -c < "$file")))
+    gzipped=$((gzipped + $(gzip -9 -c "$file" | wc -c)))
+done
+awk -v site="$site" -v total="$total" -v gzipped="$gzipped" 'BEGIN {
+    printf "web: %s: %d bytes, %d bytes gzipped (%.1f KB; goal under 100 KB)\n", site, total, gzipped, gzipped / 1024
+}'

@@ -1,0 +1,206 @@
+// The page around the show: the clock, the canvas and the input. The build
+// appends this to the module's script (advert.js); web_host.cpp calls the
+// functions of `page` below.
+//
+// The virtual clock is locked to the wall clock at animation frames: frame
+// k of the emulated display falls due k × 359,200 / 25,175,000 s after the
+// clock's base. When the page has been hidden (no animation frames) or the
+// clock has been held, the base is moved instead of running the lost frames
+// in a burst.
+//
+// URL parameters (for tests and for trying things out): hold=N stops the
+// clock after frame N has been drawn until a key, a click or a tap comes;
+// memory=BYTES sets the runtime's heap; machine=ega gives a PC without a
+// VGA BIOS.
+(function () {
+    'use strict';
+
+    const FRAME_MS = 359200 / 25175;  // one 70.086 Hz frame, in milliseconds
+    const MAX_LAG_FRAMES = 18;         // about 250 ms: further behind, rebase
+
+    const params = new URLSearchParams(window.location.search);
+    const whole = (name) => {
+        const value = Number(params.get(name));
+        return Number.isInteger(value) && value > 0 ? value : 0;
+    };
+    const settings = {
+        hold: whole('hold'),
+        memory: whole('memory'),
+        ega: params.get('machine') === 'ega' ? 1 : 0,
+    };
+
+    const canvas = document.getElementById('screen');
+    const context = canvas.getContext('2d');
+    const caption = document.getElementById('caption');
+
+    // What the tests read: state is loading, playing, held, ended or broken.
+    const status = {state: 'loading', frame: -1, plays: 0, exitStatus: null, printed: ''};
+    window.advert = status;
+
+    let module = null;
+    const keys = [];          // keys for the machine, oldest first
+    let inputWaiter = null;   // resolves the program's wait for input
+    let base = 0;             // the wall-clock moment (ms) of frame 0
+    let rebase = true;        // put the clock's base at the next animation frame
+
+    function showCaption(text) {
+        caption.textContent = text;
+        caption.hidden = text === '';
+    }
+
+    // --- input ---
+
+    const CONTROL_KEYS = {Enter: 13, Escape: 27, Backspace: 8, Tab: 9};
+    // Keys that DOS delivers as 00h and a scan code.
+    const EXTENDED_KEYS = {
+        ArrowUp: 0x48, ArrowDown: 0x50, ArrowLeft: 0x4B, ArrowRight: 0x4D,
+        Home: 0x47, End: 0x4F, PageUp: 0x49, PageDown: 0x51, Insert: 0x52, Delete: 0x53,
+        F1: 0x3B, F2: 0x3C, F3: 0x3D, F4: 0x3E, F5: 0x3F,
+        F6: 0x40, F7: 0x41, F8: 0x42, F9: 0x43, F10: 0x44,
+    };
+    const SPACE = 0x20;
+
+    // The key as the machine takes it (see page_take_key), or null for a key
+    // that gives DOS no character (Shift alone, say).
+    function dosKey(event) {
+        if (event.key.length === 1) {
+            const code = event.key.charCodeAt(0);
+            return code < 128 ? code : SPACE;
+        }
+        if (event.key in CONTROL_KEYS) {
+            return CONTROL_KEYS[event.key];
+        }
+        if (event.key in EXTENDED_KEYS) {
+            return 0x10000 | (EXTENDED_KEYS[event.key] << 8);
+        }
+        return null;
+    }
+
+    function input(key) {
+        if (status.state === 'ended') {
+            play();
+            return;
+        }
+        if (status.state === 'loading' || status.state === 'broken') {
+            return;
+        }
+        keys.push(key);
+        if (inputWaiter !== null) {
+            const wake = inputWaiter;
+            inputWaiter = null;
+            wake();
+        }
+    }
+
+    window.addEventListener('keydown', (event) => {
+        // Leave the browser its shortcuts.
+        if (event.ctrlKey || event.altKey || event.metaKey || event.repeat) {
+            return;
+        }
+        const key = dosKey(event);
+        if (key === null) {
+            return;
+        }
+        event.preventDefault();
+        input(key);
+    });
+    document.addEventListener('pointerdown', (event) => {
+        event.preventDefault();
+        input(SPACE);
+    });
+    document.addEventListener('visibilitychange', () => {
+        if (!document.hidden) {
+            rebase = true;
+        }
+    });
+
+    // --- what the program calls ---
+
+    const page = {
+        waitForFrame(frame) {
+            return new Promise((resolve) => {
+                const tick = (time) => {
+                    if (rebase) {
+                        base = time - frame * FRAME_MS;
+                        rebase = false;
+                    }
+                    let due = Math.floor((time - base) / FRAME_MS + 1e-6);
+                    if (due - frame > MAX_LAG_FRAMES) {
+                        base = time - frame * FRAME_MS;
+                        due = frame;
+                    }
+                    if (due >= frame) {
+                        resolve(due);
+                    } else {
+                        window.requestAnimationFrame(tick);
+                    }
+                };
+                window.requestAnimationFrame(tick);
+            });
+        },
+
+        waitForInput(frame) {
+            if (keys.length > 0) {
+                return Promise.resolve();
+            }
+            status.state = frame >= 0 ? 'held' : 'waiting';
+            return new Promise((resolve) => {
+                inputWaiter = () => {
+                    status.state = 'playing';
+                    rebase = true;
+                    resolve();
+                };
+            });
+        },
+
+        takeKey() {
+            return keys.length > 0 ? keys.shift() : -1;
+        },
+
+        draw(rgba, width, height, frame) {
+            if (canvas.width !== width || canvas.height !== height) {
+                canvas.width = width;
+                canvas.height = height;
+            }
+            const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
+            context.putImageData(new ImageData(pixels, width, height), 0, 0);
+            status.frame = frame;
+        },
+
+        print(text, fault) {
+            if (fault) {
+                console.error('advert: ' + text);
+                return;
+            }
+            status.printed += text;
+            console.log(text.replace(/\n$/, ''));
+        },
+    };
+
+    async function play() {
+        status.state = 'playing';
+        status.plays += 1;
+        status.frame = -1;
+        status.exitStatus = null;
+        status.printed = '';
+        keys.length = 0;
+        rebase = true;
+        showCaption('');
+        const exitStatus = await module.ccall('advert_play', 'number',
+            ['number', 'number', 'number'], [settings.hold, settings.memory, settings.ega],
+            {async: true});
+        status.exitStatus = exitStatus;
+        status.state = 'ended';
+        const printed = status.printed.trim();
+        showCaption((printed === '' ? '' : printed + '\n') + 'Click or press a key to play again.');
+    }
+
+    createAdvert({page: page}).then((instance) => {
+        module = instance;
+        play();
+    }, (error) => {
+        status.state = 'broken';
+        showCaption('The show could not start: ' + error);
+        console.error('advert: ' + error);
+    });
+})();

@@ -1,0 +1,228 @@
+// The web page in headless Chromium, served from 127.0.0.1: its canvas
+// against the native program's headless screenshots at the same virtual
+// moments, keys, clicks and taps, the clock after a stall, the layout in a
+// window and in an iframe, and a console without errors.
+//
+// ADVERT_WEB_SITE: the built folder (web/build.sh OUT: OUT/site).
+// ADVERT_BINARY: the native advert program.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import {after, afterEach, before, test} from 'node:test';
+
+import {
+    canvasPixels, difference, frameSeconds, launchChromium, nativeScreenshot, serve,
+    waitForStatus,
+} from './harness.mjs';
+
+const site = process.env.ADVERT_WEB_SITE;
+const program = process.env.ADVERT_BINARY;
+if (!site || !program) {
+    throw new Error('set ADVERT_WEB_SITE (the built folder) and ADVERT_BINARY (the native program)');
+}
+
+// A page that embeds the show with one iframe, as another site would.
+const EMBED_PAGE = `<!DOCTYPE html><html><head><meta charset="utf-8"><title>embed</title>
+<link rel="icon" href="data:,"></head><body style="margin:20px">
+<iframe src="advert.html" width="480" height="360" style="border:0"></iframe></body></html>`;
+
+let server;
+let browser;
+let problems = [];      // console errors and warnings, page errors, foreign requests
+const requested = new Set();
+const contexts = [];
+
+before(async () => {
+    server = await serve(site, {'/embed.html': EMBED_PAGE});
+    browser = await launchChromium();
+});
+
+after(async () => {
+    await browser?.close();
+    await server?.close();
+});
+
+afterEach(async () => {
+    while (contexts.length > 0) {
+        await contexts.pop().close();
+    }
+    const seen = problems;
+    problems = [];
+    assert.deepEqual(seen, [], 'the page reported problems');
+});
+
+function watch(page) {
+    page.on('console', (message) => {
+        // Chromium's advice after this test's own getImageData reads.
+        if (message.text().startsWith('Canvas2D: Multiple readback operations')) {
+            return;
+        }
+        if (message.type() === 'error' || message.type() === 'warning') {
+            problems.push(`console ${message.type()}: ${message.text()}`);
+        }
+    });
+    page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+    page.on('request', (request) => {
+        const url = new URL(request.url());
+        if (url.origin === server.origin) {
+            requested.add(url.pathname);
+        } else if (url.protocol !== 'data:') {
+            problems.push(`request to elsewhere: ${request.url()}`);
+        }
+    });
+}
+
+// A fresh browser context with the page open at `path`. The page's
+// animation-frame requests are counted in window.animationFrameRequests.
+async function open(path, options = {}) {
+    const context = await browser.newContext({viewport: {width: 640, height: 480}, ...options});
+    contexts.push(context);
+    await context.addInitScript(() => {
+        window.animationFrameRequests = 0;
+        const request = window.requestAnimationFrame.bind(window);
+        window.requestAnimationFrame = (callback) => {
+            window.animationFrameRequests += 1;
+            return request(callback);
+        };
+    });
+    const page = await context.newPage();
+    watch(page);
+    await page.goto(server.origin + path);
+    return page;
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function assertSamePixels(actual, expected, what) {
+    const differs = difference(actual, expected);
+    assert.equal(differs, null, `${what}: ${differs}`);
+}
+
+test('a held frame holds exactly the pixels of the native screenshot at that moment', async () => {
+    const cases = [
+        {frame: 1, what: 'the DOS prompt, in text mode'},
+        {frame: 40, what: 'the logo zooming in'},
+        {frame: 230, what: 'the board lines rising'},
+    ];
+    await Promise.all(cases.map(async ({frame, what}) => {
+        const page = await open(`/advert.html?hold=${frame}`);
+        const status = await waitForStatus(page, 's => s.state === "held"');
+        assert.equal(status.frame, frame, what);
+        const native = nativeScreenshot(program, frameSeconds(frame));
+        assertSamePixels(await canvasPixels(page), native.image, `frame ${frame} (${what})`);
+    }));
+});
+
+test('a key ends the show, a click plays it again from the start, a tap ends it, a key plays', async () => {
+    // Frame 330 (4.71 s) is in the fireworks, where a key ends the show at once.
+    const frame = 330;
+    const at = frameSeconds(frame);
+    const held = nativeScreenshot(program, at).image;
+    const ended = nativeScreenshot(program, (Number(at) + 1).toFixed(10), ['--key-at', at]);
+    const page = await open(`/advert.html?hold=${frame}`, {hasTouch: true});
+    const frameRequests = () => page.evaluate(() => window.animationFrameRequests);
+
+    let status = await waitForStatus(page, 's => s.state === "held"');
+    assertSamePixels(await canvasPixels(page), held, 'the first play at its held frame');
+    // Held, the page asks for no animation frames; Shift alone is no key.
+    const before = await frameRequests();
+    await page.keyboard.press('Shift');
+    await pause(300);
+    assert.equal(await frameRequests(), before, 'animation frames asked for while held');
+    assert.equal((await page.evaluate(() => window.advert.state)), 'held', 'Shift alone ended the hold');
+
+    await page.keyboard.press('x');
+    status = await waitForStatus(page, 's => s.state === "ended"', 5000);
+    assert.equal(status.exitStatus, ended.status);
+    assertSamePixels(await canvasPixels(page), ended.image, 'the screen the show leaves');
+    const atEnd = await frameRequests();
+    await pause(300);
+    assert.equal(await frameRequests(), atEnd, 'animation frames asked for after the end');
+
+    await page.mouse.click(100, 100);
+    status = await waitForStatus(page, 's => s.plays === 2 && s.state === "held"');
+    assert.equal(status.frame, frame);
+    assertSamePixels(await canvasPixels(page), held, 'the second play at its held frame');
+
+    await page.touchscreen.tap(200, 150);
+    status = await waitForStatus(page, 's => s.plays === 2 && s.state === "ended"', 5000);
+    assert.equal(status.exitStatus, 0);
+
+    await page.keyboard.press('Enter');
+    status = await waitForStatus(page, 's => s.plays === 3 && s.state === "playing" && s.frame > 10');
+});
+
+test('the exits through the runtime and the early messages are those of the native program', async () => {
+    // A heap too small for the picture buffers ends through the runtime's
+    // exit (a C++ exception thrown after the program has slept); without a
+    // VGA BIOS the show says so and returns.
+    const cases = [
+        {query: '?memory=100', args: ['--memory', '100']},
+        {query: '?machine=ega', args: ['--machine', 'ega']},
+    ];
+    await Promise.all(cases.map(async ({query, args}) => {
+        const native = nativeScreenshot(program, 1, args);
+        const page = await open(`/advert.html${query}`);
+        const status = await waitForStatus(page, 's => s.state === "ended"');
+        assert.equal(status.exitStatus, native.status, query);
+        assert.equal(status.printed, native.stdout, query);
+        assert.notEqual(status.printed, '', query);
+        assertSamePixels(await canvasPixels(page), native.image, query);
+        // The caption tells what the program printed.
+        const caption = await page.locator('#caption').innerText();
+        assert.ok(caption.includes(native.stdout.trim()), `${query}: caption "${caption}"`);
+    }));
+});
+
+test('after a long stall without animation frames the clock is rebased, not run in a burst', async () => {
+    const page = await open('/advert.html');
+    await waitForStatus(page, 's => s.frame >= 20');
+    const cdp = await page.context().newCDPSession(page);
+    const {windowId} = await cdp.send('Browser.getWindowForTarget');
+    const start = await page.evaluate(() => window.advert.frame);
+    // A minimized window gets no animation frames, like a hidden tab.
+    await cdp.send('Browser.setWindowBounds', {windowId, bounds: {windowState: 'minimized'}});
+    await pause(2500);
+    await cdp.send('Browser.setWindowBounds', {windowId, bounds: {windowState: 'normal'}});
+    await pause(400);
+    const advanced = (await page.evaluate(() => window.advert.frame)) - start;
+    // Caught up, the clock would be 2.9 s (about 200 frames) further on;
+    // rebased, it has run for the 0.4 s since and the frames before the
+    // window went (a few), plus at most a quarter of a second of lag.
+    assert.ok(advanced > 0, 'the show did not go on');
+    assert.ok(advanced < 100, `${advanced} frames ran in 2.9 s of which 2.5 s minimized`);
+});
+
+test('the canvas is 4:3, letterboxed, crisp and filling its window or iframe', async () => {
+    const windows = [
+        {width: 1000, height: 500},
+        {width: 400, height: 800},
+        {width: 640, height: 480},
+    ];
+    for (const viewport of windows) {
+        const page = await open('/advert.html', {viewport});
+        await waitForStatus(page, 's => s.frame >= 1');
+        const box = await page.locator('#screen').boundingBox();
+        const width = Math.min(viewport.width, viewport.height * 4 / 3);
+        const height = Math.min(viewport.height, viewport.width * 3 / 4);
+        const where = `in ${viewport.width}x${viewport.height}`;
+        assert.ok(Math.abs(box.width - width) < 1 && Math.abs(box.height - height) < 1,
+            `${where}: ${box.width}x${box.height}`);
+        assert.ok(Math.abs(box.x - (viewport.width - width) / 2) < 1 &&
+                  Math.abs(box.y - (viewport.height - height) / 2) < 1, `${where}: at ${box.x},${box.y}`);
+        assert.equal(await page.locator('#screen').evaluate((c) => getComputedStyle(c).imageRendering),
+            'pixelated');
+    }
+
+    const page = await open('/embed.html', {viewport: {width: 800, height: 600}});
+    const frame = page.frameLocator('iframe');
+    const box = await frame.locator('#screen').boundingBox();
+    assert.deepEqual(box, {x: 20, y: 20, width: 480, height: 360});
+    const show = page.frames().find((f) => f.url().endsWith('/advert.html'));
+    await show.waitForFunction('window.advert.frame >= 20', null, {timeout: 10000});
+});
+
+test('the folder is the page, its script and its wasm, and nothing else is loaded', () => {
+    assert.deepEqual(fs.readdirSync(site).sort(), ['advert.html', 'advert.js', 'advert.wasm']);
+    assert.deepEqual([...requested].filter((p) => p !== '/embed.html').sort(),
+        ['/advert.html', '/advert.js', '/advert.wasm']);
+});
