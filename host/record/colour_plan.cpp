@@ -26,28 +26,49 @@ size_t table_size(size_t colours) {
 }
 
 void ColourSurvey::add(const emu::Screen& screen) {
-    if (has_first_ && screen.pixels == last_pixels_ &&
-        std::memcmp(screen.palette, last_levels_, sizeof last_levels_) == 0) {
-        return;
+    const size_t count = screen.pixels.size();
+    if (!has_first_) {
+        last_pixels_ = screen.pixels;
+        std::fill(std::begin(uses_), std::end(uses_), 0);
+        for (uint8_t index : screen.pixels) {
+            ++uses_[index];
+        }
     }
     const Palette colours = expand_palette(screen.palette);
     const Palette before = expand_palette(last_levels_);
-    bool recoloured[256];
-    for (int k = 0; k < 256; ++k) {
-        recoloured[k] = !has_first_ || colours[k] != before[k];
-    }
-    bool used[256] = {};
     bool drawn[256] = {};  // indices of the pixels that look different now
-    const size_t count = screen.pixels.size();
-    last_pixels_.resize(count);
-    for (size_t k = 0; k < count; ++k) {
-        const uint8_t index = screen.pixels[k];
-        used[index] = true;
-        if (index != last_pixels_[k] || recoloured[index]) {
-            drawn[index] = true;
+    // The pixels that changed, found a block at a time; the counts of the
+    // indices in use follow them.
+    constexpr size_t kBlock = 64;
+    bool changed = !has_first_;
+    for (size_t start = 0; start < count; start += kBlock) {
+        const size_t length = std::min(kBlock, count - start);
+        if (std::memcmp(&screen.pixels[start], &last_pixels_[start], length) == 0) {
+            continue;
+        }
+        changed = true;
+        for (size_t k = start; k < start + length; ++k) {
+            const uint8_t index = screen.pixels[k];
+            const uint8_t was = last_pixels_[k];
+            if (index != was) {
+                --uses_[was];
+                ++uses_[index];
+                drawn[index] = true;
+                last_pixels_[k] = index;
+            }
+        }
+    }
+    for (int k = 0; k < 256; ++k) {
+        if (uses_[k] > 0 && (!has_first_ || colours[k] != before[k])) {
+            drawn[k] = true;
+            changed = true;
         }
     }
     has_first_ = true;
+    std::memcpy(last_levels_, screen.palette, sizeof last_levels_);
+    if (!changed) {
+        return;  // looks as before: counted once
+    }
     std::set<Rgb> drawn_colours;
     for (int k = 0; k < 256; ++k) {
         if (drawn[k]) {
@@ -58,12 +79,10 @@ void ColourSurvey::add(const emu::Screen& screen) {
         ++drawn_[colour];
     }
     for (int k = 0; k < 256; ++k) {
-        if (used[k]) {
+        if (uses_[k] > 0) {
             ++shown_[k][colours[k]];
         }
     }
-    last_pixels_ = screen.pixels;
-    std::memcpy(last_levels_, screen.palette, sizeof last_levels_);
 }
 
 ColourTable ColourSurvey::global_table() const {

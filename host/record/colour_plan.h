@@ -38,6 +38,7 @@ public:
 
 private:
     std::vector<uint8_t> last_pixels_;
+    uint32_t uses_[256] = {};  // pixels of each index in last_pixels_
     uint8_t last_levels_[256][3] = {};
     bool has_first_ = false;
     std::map<Rgb, uint64_t> shown_[256];  // colour -> pictures, per index

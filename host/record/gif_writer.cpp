@@ -10,6 +10,7 @@ namespace host::record {
 namespace {
 
 constexpr size_t kPixels = static_cast<size_t>(GifWriter::kWidth) * GifWriter::kHeight;
+static_assert(kPixels % 64 == 0, "pixels are compared in blocks of 64");
 // No colour a picture can show: the canvas before the first picture.
 constexpr Rgb kNoColour = 0xFF000000u;
 
@@ -188,21 +189,46 @@ void GifWriter::add(const emu::Screen& screen, uint64_t n) {
     if (screen.width != kWidth || screen.height != kHeight) {
         throw std::logic_error("a GIF recording takes 320 x 200 frames");
     }
-    Picture& next = incoming_;
-    next.pixels = screen.pixels;
-    next.colours = expand_palette(screen.palette);
-    next.rgb.resize(kPixels);
-    for (size_t k = 0; k < kPixels; ++k) {
-        next.rgb[k] = next.colours[next.pixels[k]];
+    const Palette colours = expand_palette(screen.palette);
+    if (!has_run_ || colours != run_.colours) {
+        // New colours: the whole picture is looked at again.
+        Picture& next = incoming_;
+        next.pixels = screen.pixels;
+        next.colours = colours;
+        next.rgb.resize(kPixels);
+        for (size_t k = 0; k < kPixels; ++k) {
+            next.rgb[k] = colours[next.pixels[k]];
+        }
+        const bool same_look = has_run_ && next.rgb == run_.rgb;
+        if (has_run_ && !same_look) {
+            end_run(n, false);
+        }
+        std::swap(run_, incoming_);
+        has_run_ = true;
+        return;
     }
-    if (has_run_ && next.rgb == run_.rgb) {
-        return;  // looks the same: the picture goes on
+    // The same colours: only the blocks of pixels that changed are looked at.
+    constexpr size_t kBlock = 64;
+    changed_blocks_.clear();
+    bool same_look = true;
+    for (size_t start = 0; start < kPixels; start += kBlock) {
+        if (std::memcmp(&screen.pixels[start], &run_.pixels[start], kBlock) == 0) {
+            continue;
+        }
+        changed_blocks_.push_back(start);
+        for (size_t k = start; k < start + kBlock && same_look; ++k) {
+            same_look = colours[screen.pixels[k]] == run_.rgb[k];
+        }
     }
-    if (has_run_) {
+    if (!same_look) {
         end_run(n, false);
     }
-    std::swap(run_, incoming_);
-    has_run_ = true;
+    for (size_t start : changed_blocks_) {
+        for (size_t k = start; k < start + kBlock; ++k) {
+            run_.pixels[k] = screen.pixels[k];
+            run_.rgb[k] = colours[screen.pixels[k]];
+        }
+    }
 }
 
 // The current run of frames ends at frame boundary `end`.
@@ -229,7 +255,7 @@ void GifWriter::end_run(uint64_t end, bool last) {
         if (has_decided_) {
             encode(decided_, decided_delay_);
         }
-        std::swap(decided_, run_);
+        decided_ = run_;  // the run's picture goes on being updated
         decided_delay_ = delay;
         has_decided_ = true;
     }

@@ -91,7 +91,8 @@ private:
     std::unordered_map<Rgb, uint8_t> global_slot_;
 
     Picture incoming_;
-    Picture run_;
+    Picture run_;  // the latest frame, which looks like the current run
+    std::vector<size_t> changed_blocks_;
     bool has_run_ = false;
     Picture decided_;
     bool has_decided_ = false;
