@@ -13,11 +13,11 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-DOS_STACK_SIZE = DEFINED(DOS_STACK_SIZE) ? DOS_STACK_SIZE : 3072;
+DOS_STACK_SIZE = 3072;
 /* The heap that the show needs at its peak: the two logo buffers and the
  * seven text lines at once, with a block header each. Only checked when
- * the program is the show. */
-DOS_HEAP_NEEDED = DEFINED(DOS_HEAP_NEEDED) ? DOS_HEAP_NEEDED : 0;
+ * the program is the show (the build passes it with --defsym). */
+PROVIDE(DOS_HEAP_NEEDED = 0);
 
 SECTIONS
 {

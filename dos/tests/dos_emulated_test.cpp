@@ -107,6 +107,12 @@ TEST(DosEmulated, ScreensEqualTheNativeBuildsThroughTheShow) {
     ASSERT_EQ(next, moments.size()) << "the fireworks made only " << run.input_status_calls
                                     << " passes before the key";
     EXPECT_EQ(run.output, "");
+    EXPECT_EQ(dos_machine.screen_faults(), 0u);
+    const uint32_t stack_bottom = advert_com().symbols.at("__stack_bottom");
+    const uint32_t stack_top = advert_com().symbols.at("__stack_top");
+    EXPECT_GT(run.lowest_stack, stack_bottom) << "the stack ran into the zeroed data";
+    std::printf("stack: %u of %u bytes used\n", stack_top - run.lowest_stack,
+                stack_top - stack_bottom);
     const emu::Screen dos_final = dos_machine.screen();
     std::printf("ADVERT.COM: %llu instructions, %llu fireworks passes until the key\n",
                 static_cast<unsigned long long>(run.instructions),
@@ -202,6 +208,7 @@ TEST(DosEmulated, MemoryLimitsGiveTheirMessagesAtTheirBoundaries) {
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(machine.video_mode(), c.mode);
         EXPECT_EQ(run.input_status_calls, c.status == 0 ? 1u : 0u);
+        EXPECT_EQ(machine.screen_faults(), 0u);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "dos_pc.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -71,6 +72,10 @@ DosPc::DosPc(emu::Machine& machine, const std::vector<uint8_t>& program,
 
     // The program segment prefix and the program, as DOS lays them out.
     const uint32_t psp = static_cast<uint32_t>(kPspSegment) << 4;
+    memory_end_ = static_cast<uint32_t>(top_of_memory) << 4;
+    if (memory_end_ < psp + 0x100 + program.size() + 0x100) {
+        throw std::runtime_error("DOS does not load a program into so little memory");
+    }
     const uint8_t prefix[] = {0xCD, 0x20, static_cast<uint8_t>(top_of_memory),
                               static_cast<uint8_t>(top_of_memory >> 8)};
     for (uint32_t k = 0; k < sizeof prefix; ++k) {
@@ -96,6 +101,7 @@ DosPc::DosPc(emu::Machine& machine, const std::vector<uint8_t>& program,
         {"_ZN8platform8rt_printEPKc", Hook::print},
         {"_ZN8platform7rt_exitEh", Hook::exit},
     };
+    data_segment_ = static_cast<uint16_t>(kPspSegment + symbols.at("__data_paragraph"));
     code_low_ = UINT32_MAX;
     for (const auto& entry : runtime) {
         const auto found = symbols.find(entry.name);
@@ -109,15 +115,17 @@ DosPc::DosPc(emu::Machine& machine, const std::vector<uint8_t>& program,
     }
 
     // Registers at the start of a .COM program: all segments on the PSP,
-    // IP at 100h, a zero word on top of the stack.
+    // IP at 100h, a zero word on top of the stack, which lies at the end
+    // of the segment or of the memory, whichever comes first.
     sel_t* segments[] = {cpu_->x86.R_CS_SEL, cpu_->x86.R_DS_SEL, cpu_->x86.R_ES_SEL,
                          cpu_->x86.R_SS_SEL, cpu_->x86.R_FS_SEL, cpu_->x86.R_GS_SEL};
     for (sel_t* segment : segments) {
         x86emu_set_seg_register(cpu_, segment, kPspSegment);
     }
     cpu_->x86.R_EIP = 0x100;
-    cpu_->x86.R_ESP = 0xFFFE;
-    x86emu_write_word(cpu_, psp + 0xFFFE, 0);
+    const uint32_t stack_top = std::min<uint32_t>(0xFFFE, memory_end_ - psp - 2);
+    cpu_->x86.R_ESP = stack_top;
+    x86emu_write_word(cpu_, psp + stack_top, 0);
     cpu_->x86.R_EFLG = 0x0202;
 }
 
@@ -165,6 +173,13 @@ unsigned DosPc::memory_access(uint32_t address, uint32_t* value, unsigned type) 
     const bool screen = address >= kFrameBuffer && address < kFrameBufferEnd;
     const bool rom = address >= kVideoRom && address < kVideoRomEnd;
     if ((!screen && !rom) || access == X86EMU_MEMIO_X) {
+        if (access == X86EMU_MEMIO_W &&
+            (address < (static_cast<uint32_t>(kPspSegment) << 4) || address + bytes > memory_end_)) {
+            std::ostringstream why;
+            why << "a write outside the program's memory at " << std::hex << address;
+            fail(why.str());
+            return 0;
+        }
         return default_memio_(cpu_, address, value, type);
     }
     // The frame buffer and the video ROM are the Machine's, a byte at a time.
@@ -267,6 +282,9 @@ std::string DosPc::string_at(uint32_t offset) {
 }
 
 int DosPc::before_instruction() {
+    if (cpu_->x86.R_SS == data_segment_) {
+        result_.lowest_stack = std::min(result_.lowest_stack, cpu_->x86.R_ESP);
+    }
     const uint32_t at = cpu_->x86.R_CS_BASE + cpu_->x86.R_EIP;
     if (at < code_low_ || at > code_high_) {
         return 0;

@@ -2,7 +2,8 @@
 // project's own emulated devices: the program's instructions run one by one
 // in libx86emu; its interrupts 10h and 21h, its port I/O and its accesses
 // to the frame buffer (A000h) and the video ROM (C000h) reach an
-// emu::Machine. DOS itself is the few interrupt 21h functions the program
+// emu::Machine. A write below the program or past its memory stops the run
+// as a fault. DOS itself is the few interrupt 21h functions the program
 // uses (0Bh, 07h, 40h, 4Ch).
 //
 // The Machine's clock moves with what the program does on it, as it does
@@ -36,6 +37,7 @@ struct DosRun {
     std::string error;            // why the run stopped, when it failed
     uint64_t instructions = 0;
     uint64_t input_status_calls = 0;
+    uint32_t lowest_stack = UINT32_MAX;  // the lowest SP seen on the data segment's stack
 };
 
 class DosPc {
@@ -72,6 +74,8 @@ private:
     ::x86emu_s* cpu_ = nullptr;
     unsigned (*default_memio_)(::x86emu_s*, uint32_t, uint32_t*, unsigned) = nullptr;
     std::map<uint32_t, Hook> hooks_;  // linear address -> runtime function
+    uint32_t memory_end_ = 0;     // linear end of the program's memory
+    uint16_t data_segment_ = 0;
     uint32_t code_low_ = 0;
     uint32_t code_high_ = 0;
     std::function<bool(uint64_t)> on_input_status_;
