@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
             {"gifsicle", "-O3", plain.string(), "-o", optimised.string()}, [](int) {});
         if (gifsicle.status == 0) {
             const uint64_t theirs = size_of(optimised);
-            std::printf("  gifsicle -O3:       %llu bytes (%+.1f %% for ours), %.3f s CPU\n",
+            std::printf("  gifsicle -O3:       %llu bytes (%+.2f %% for ours), %.3f s CPU\n",
                         static_cast<unsigned long long>(theirs),
                         100.0 * (static_cast<double>(ours) - static_cast<double>(theirs)) /
                             static_cast<double>(theirs),
