@@ -123,6 +123,14 @@ expect_output() {
     [ "$got" = "$want" ] || fail "$1 printed [$got], expected [$want]"
 }
 
+# The value (hex) of a symbol of ADVERT.COM.
+sym() {
+    local value
+    value=$(sed -n "s/^\([0-9a-f]*\) [A-Za-z] $1\$/\1/p" "$build_dir/ADVERT.sym")
+    [ -n "$value" ] || fail "ADVERT.COM has no symbol $1"
+    echo "$value"
+}
+
 # The first number after the word in a probe's report.
 probe_value() {
     dos_file "$1.OUT" | tr -d '\r' | sed -n "s/^.*$2 \([0-9][0-9]*\).*$/\1/p" | head -n 1
@@ -138,10 +146,14 @@ no-vga)
     [ "$(probe_value STATE mode)" = 3 ] || fail "the display is not in mode 03h afterwards"
     ;;
 key)
+    # The first rocket, as ADVERT.COM leaves it in memory: the next program
+    # (loaded at the same place) reads it from beyond its own reach.
+    rockets=$(( 16 * 0x$(sym __data_paragraph) + 0x$(sym _ZN6advert7rocketsE) ))
     run_program T0 PROBE TICKS
     run_program KEY PROBE KEY
     run_program ADVERT ADVERT
     run_program T1 PROBE TICKS
+    run_program ROCKET PROBE PEEK "$(printf '%X' "$rockets")" 12
     run_program STATE PROBE STATE
     run_dosbox
     expect_status KEY 0
@@ -157,6 +169,25 @@ key)
     echo "ADVERT.COM with a key waiting ran for $elapsed ticks ($(( elapsed * 55 )) ms)"
     [ "$elapsed" -ge 25 ] || fail "the show took only $elapsed ticks: the zoom and the reveal did not run"
     [ "$elapsed" -le 400 ] || fail "the show took $elapsed ticks: the fireworks did not end at once"
+    # The rockets were launched (three draws of rand each, the first three
+    # for rocket 0) and not one pass ran: a pass would have counted rocket
+    # 0's launch delay down.
+    next=1
+    draws=()
+    for _ in 1 2 3; do
+        next=$(( (next * 1103515245 + 12345) & 0xFFFFFFFF ))
+        draws+=($(( (next >> 16) & 0x7FFF )))
+    done
+    want=($(( 220 * draws[0] / 32767 + 50 )) 200 $(( 5000 * draws[1] / 32767 + 1 )) 3 6
+          $(( 100 * draws[2] / 32767 + 50 )))
+    read -r -a bytes <<<"$(dos_file ROCKET.OUT | tr -d '\r')"
+    [ ${#bytes[@]} -eq 12 ] || fail "PROBE PEEK printed: $(dos_file ROCKET.OUT)"
+    got=()
+    for k in 0 2 4 6 8 10; do
+        got+=($(( 0x${bytes[k+1]} * 256 + 0x${bytes[k]} )))
+    done
+    echo "rocket 0 after the show: x y delay rise-tick burst-tick rise = ${got[*]} (launched: ${want[*]})"
+    [ "${got[*]}" = "${want[*]}" ] || fail "rocket 0 is not as launched: a fireworks pass ran"
     ;;
 memory)
     # A first run measures the memory that a program gets with nothing
@@ -168,7 +199,6 @@ memory)
 
     # What ADVERT.COM needs, from its layout: the start of its heap, counted
     # from its PSP, and the show's heap blocks (2-byte header each).
-    sym() { sed -n "s/^\([0-9a-f]*\) [A-Za-z] $1\$/\1/p" "$build_dir/ADVERT.sym"; }
     heap_from=$(( 16 * 0x$(sym __data_paragraph) + 0x$(sym __heap_start) ))
     com_size=$(stat -c %s "$build_dir/ADVERT.COM")
     picture=$(( 158 * 67 + 2 ))

@@ -3,6 +3,10 @@
 //   PROBE STATE   prints the video mode and how many keys are waiting
 //   PROBE TICKS   prints the BIOS clock's tick count (18.2 a second)
 //   PROBE MEMORY  prints how many bytes of memory DOS gave this program
+//   PROBE PEEK offset count
+//                 prints count bytes (in hex) of memory from offset (hex)
+//                 bytes past this program's PSP: what the program that ran
+//                 before it left there, where this one does not reach
 // Each prints one line and ends with status 0, or 2 for a command it does
 // not know.
 #include "platform/platform.h"
@@ -26,18 +30,65 @@ void print_number(uint32_t value) {
     platform::rt_print(p);
 }
 
-// The first letter of the command tail (PSP:81h on), upper case.
-char command_letter() {
-    const uint16_t psp = code_segment();
-    const uint8_t length = platform::far_read(psp, 0x80);
-    for (uint16_t k = 0; k < length; ++k) {
-        const uint8_t c = platform::far_read(psp, static_cast<uint16_t>(0x81 + k));
-        if (c != ' ' && c != '\t') {
-            return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+// The command tail (PSP:80h: its length, then the text), word by word.
+class CommandTail {
+public:
+    CommandTail() : psp_(code_segment()), length_(platform::far_read(psp_, 0x80)) {}
+
+    // The next word's first letter, upper case; 0 at the end.
+    char word() {
+        skip_spaces();
+        if (at_ >= length_) {
+            return 0;
+        }
+        const char first = upper(next());
+        while (at_ < length_ && !is_space(peek())) {
+            ++at_;
+        }
+        return first;
+    }
+
+    // The next word as a number in the base; false if it is not one.
+    bool number(uint32_t base, uint32_t& value) {
+        skip_spaces();
+        value = 0;
+        uint16_t digits = 0;
+        while (at_ < length_ && !is_space(peek())) {
+            const char c = upper(next());
+            uint32_t digit = base;
+            if (c >= '0' && c <= '9') {
+                digit = static_cast<uint32_t>(c - '0');
+            } else if (c >= 'A' && c <= 'F') {
+                digit = static_cast<uint32_t>(c - 'A' + 10);
+            }
+            if (digit >= base) {
+                return false;
+            }
+            value = value * base + digit;
+            ++digits;
+        }
+        return digits > 0;
+    }
+
+private:
+    static bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+    static char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+    char peek() { return static_cast<char>(platform::far_read(psp_, static_cast<uint16_t>(0x81 + at_))); }
+    char next() {
+        const char c = peek();
+        ++at_;
+        return c;
+    }
+    void skip_spaces() {
+        while (at_ < length_ && is_space(peek())) {
+            ++at_;
         }
     }
-    return 0;
-}
+
+    uint16_t psp_;
+    uint16_t length_;
+    uint16_t at_ = 0;
+};
 
 int stuff_key() {
     uint16_t ax = 0x0500;
@@ -89,16 +140,39 @@ int report_memory() {
     return 0;
 }
 
+int peek(CommandTail& tail) {
+    uint32_t offset = 0;
+    uint32_t count = 0;
+    if (!tail.number(16, offset) || !tail.number(10, count) || count > 256) {
+        return 2;
+    }
+    static const char kHex[] = "0123456789ABCDEF";
+    const uint32_t from = (static_cast<uint32_t>(code_segment()) << 4) + offset;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t at = from + k;
+        const uint8_t byte = platform::far_read(static_cast<uint16_t>(at >> 4),
+                                                static_cast<uint16_t>(at & 0xF));
+        const char text[] = {kHex[byte >> 4], kHex[byte & 0xF], k + 1 < count ? ' ' : '\n', 0};
+        platform::rt_print(text);
+    }
+    return 0;
+}
+
 }  // namespace
 
 extern "C" int probe_main() {
-    switch (command_letter()) {
-        case 'K': return stuff_key();
-        case 'S': return report_state();
-        case 'T': return report_ticks();
-        case 'M': return report_memory();
-        default:
-            platform::rt_print("usage: PROBE KEY|STATE|TICKS|MEMORY\n");
-            return 2;
+    CommandTail tail;
+    int status = 2;
+    switch (tail.word()) {
+        case 'K': status = stuff_key(); break;
+        case 'S': status = report_state(); break;
+        case 'T': status = report_ticks(); break;
+        case 'M': status = report_memory(); break;
+        case 'P': status = peek(tail); break;
+        default: break;
     }
+    if (status == 2) {
+        platform::rt_print("usage: PROBE KEY|STATE|TICKS|MEMORY|PEEK offset count\n");
+    }
+    return status;
 }
