@@ -33,6 +33,10 @@ struct ShowCase {
     bool flashes;  // the recording reaches a burst's red flash
 };
 
+void PrintTo(const ShowCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class GifRecording : public testing::TestWithParam<ShowCase> {};
 
 // Frame j of the GIF is on from C(j-1) to C(j), the running totals of the

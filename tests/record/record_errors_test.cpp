@@ -27,6 +27,10 @@ struct FailureCase {
     const char* machine;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class RecordFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(RecordFailure, SaysSoInOneLineAndLeavesNothing) {
@@ -71,7 +75,8 @@ TEST_P(RecordInterrupt, LeavesNothingBehind) {
     const pid_t child = start_advert(
         {"--record", (dir / "long.gif").string(), "--length", "3600"}, errors);
     ASSERT_GT(child, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(wait_for_a_file(dir));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     kill(child, signal);
     const Outcome run = finish_advert(child, errors);
     EXPECT_EQ(run.signal, signal) << "status " << run.status << ": " << run.errors;
@@ -80,7 +85,10 @@ TEST_P(RecordInterrupt, LeavesNothingBehind) {
     fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, RecordInterrupt, testing::Values(SIGINT, SIGTERM));
+INSTANTIATE_TEST_SUITE_P(Signals, RecordInterrupt, testing::Values(SIGINT, SIGTERM),
+                         [](const testing::TestParamInfo<int>& param) {
+                             return std::string(param.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
 
 // The progress bar: drawn on a terminal, absent otherwise.
 TEST(RecordProgress, DrawnOnlyOnATerminal) {

@@ -163,6 +163,18 @@ inline std::vector<std::string> listing(const fs::path& dir) {
     return names;
 }
 
+// Waits (up to ten seconds) until something appears in the directory: a
+// recording has begun its file, and so its signal handlers are in place.
+inline bool wait_for_a_file(const fs::path& dir) {
+    for (int k = 0; k < 1000; ++k) {
+        if (!fs::is_empty(dir)) {
+            return true;
+        }
+        usleep(10000);
+    }
+    return false;
+}
+
 struct Outcome {
     int status = -1;       // exit status, or -1 when ended by a signal
     int signal = 0;

@@ -31,6 +31,10 @@ struct VideoCase {
     const char* codec;
 };
 
+void PrintTo(const VideoCase& c, std::ostream* out) {
+    *out << c.extension;
+}
+
 class VideoRecording : public testing::TestWithParam<VideoCase> {};
 
 TEST_P(VideoRecording, HoldsEveryFrameAtTheDisplayRate) {
@@ -85,7 +89,8 @@ TEST(VideoFailure, InterruptedLeavesNothing) {
     const pid_t child =
         start_advert({"--record", (dir / "long.mp4").string(), "--length", "3600"}, errors);
     ASSERT_GT(child, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(wait_for_a_file(dir));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // ffmpeg at work
     kill(child, SIGTERM);
     const Outcome run = finish_advert(child, errors);
     EXPECT_EQ(run.signal, SIGTERM) << run.errors;
