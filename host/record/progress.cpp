@@ -58,15 +58,21 @@ void Progress::draw(uint64_t frames, uint64_t bytes) {
     drawn_ = true;
 }
 
+void Progress::relabel(std::string label) {
+    label_ = std::move(label);
+    drawn_at_least_once_ = false;
+}
+
 void Progress::update(uint64_t frames, uint64_t bytes) {
     if (!enabled_) {
         return;
     }
     const auto now = std::chrono::steady_clock::now();
-    if (drawn_ && now - last_ < std::chrono::milliseconds(100)) {
+    if (drawn_at_least_once_ && now - last_ < std::chrono::milliseconds(100)) {
         return;
     }
     last_ = now;
+    drawn_at_least_once_ = true;
     draw(frames, bytes);
 }
 

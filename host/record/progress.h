@@ -17,6 +17,8 @@ public:
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
+    // A new stage of the same recording, drawn over the same line.
+    void relabel(std::string label);
     // Redraws at most ten times a second.
     void update(uint64_t frames, uint64_t bytes);
     // Draws the final state and ends the line.
@@ -26,7 +28,8 @@ private:
     void draw(uint64_t frames, uint64_t bytes);
 
     bool enabled_;
-    bool drawn_ = false;
+    bool drawn_ = false;               // a line is on the screen, not ended
+    bool drawn_at_least_once_ = false; // under this label
     std::string label_;
     uint64_t total_;
     std::chrono::steady_clock::time_point last_{};

@@ -55,19 +55,15 @@ int record_gif(const Options& options) {
 
     // First run: which colours the pictures show, for the global table.
     record::ColourSurvey survey;
-    {
-        record::Progress progress("colours  ", expected);
-        const record::Capture capture = record::capture_show(
-            options, [&](const emu::Screen& screen, uint64_t n) {
-                survey.add(screen);
-                progress.update(n + 1, 0);
-            });
-        require_frames(capture);
-    }
+    record::Progress progress("colours  ", expected);
+    require_frames(record::capture_show(options, [&](const emu::Screen& screen, uint64_t n) {
+        survey.add(screen);
+        progress.update(n + 1, 0);
+    }));
 
     // Second run: the same frames again (the show is deterministic), encoded.
     record::GifWriter writer(file.stream(), target, survey.global_table());
-    record::Progress progress("recording", expected);
+    progress.relabel("recording");
     const record::Capture capture =
         record::capture_show(options, [&](const emu::Screen& screen, uint64_t n) {
             writer.add(screen, n);

@@ -250,6 +250,7 @@ void VideoWriter::finish() {
                                                  std::to_string(WEXITSTATUS(status))
                                            : "it was stopped by a signal");
     }
+    final_size_ = bytes_written();
     if (temporary_) {
         if (std::rename(output_.c_str(), target_.c_str()) != 0) {
             const int error = errno;
@@ -262,6 +263,9 @@ void VideoWriter::finish() {
 }
 
 uint64_t VideoWriter::bytes_written() const {
+    if (final_size_ > 0) {
+        return final_size_;
+    }
     struct stat info {};
     if (stat(output_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return 0;

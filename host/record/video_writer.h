@@ -51,6 +51,7 @@ private:
     int pipe_ = -1;
     FILE* log_ = nullptr;    // ffmpeg's messages
     std::vector<uint8_t> rgb_;
+    uint64_t final_size_ = 0;  // once finished
 };
 
 }  // namespace host::record
