@@ -99,7 +99,6 @@ TEST(DosEmulated, ScreensEqualTheNativeBuildsThroughTheShow) {
             moments[next].dos = dos_machine.screen();
             ++next;
         }
-        return true;
     });
     const dos_test::DosRun run = pc.run();
     ASSERT_EQ(run.error, "");
@@ -210,6 +209,47 @@ TEST(DosEmulated, MemoryLimitsGiveTheirMessagesAtTheirBoundaries) {
         EXPECT_EQ(run.input_status_calls, c.status == 0 ? 1u : 0u);
         EXPECT_EQ(machine.screen_faults(), 0u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DosEmulated, RuntimeLibraryOnItsOwn) {
+    const Program program{dos_test::read_file(ADVERT_DOS_DIR "/CHECKRT.COM"),
+                          dos_test::read_symbols(ADVERT_DOS_DIR "/CHECKRT.sym")};
+    emu::Machine machine(config(emu::Adapter::vga));
+    quiet(machine);
+    dos_test::DosPc pc(machine, program.bytes, program.symbols);
+    const dos_test::DosRun run = pc.run();
+    ASSERT_EQ(run.error, "");
+    EXPECT_EQ(run.status, 7);
+
+    // The same generator as the emulated PC's, from the same start.
+    emu::Machine reference;
+    std::string rand_lines;
+    for (int k = 0; k < 5; ++k) {
+        rand_lines += "rand " + std::to_string(reference.next_random()) + "\r\n";
+    }
+    const uint32_t capacity = program.symbols.at("__heap_capacity");
+    const std::string expected =
+        "zero-count 1\r\n"
+        "zero-size 1\r\n"
+        "past-64k 1\r\n"
+        "neighbour-distance 12\r\n"
+        "odd-size-distance 4\r\n"
+        "reused 1\r\n"
+        "reused-zeroed 1\r\n"
+        "merged 1\r\n"
+        "merged-zeroed 1\r\n"
+        "after-foreign-free 1\r\n"
+        "thousands " + std::to_string(capacity / 1002) + "\r\n"
+        "whole-after-release 1\r\n"
+        "strlen 13\r\n"
+        "strlen-empty 0\r\n" +
+        rand_lines +
+        "lines\r\none\r\n\r\ntwo\r\n";
+    EXPECT_EQ(run.output, expected);
 }
 
 }  // namespace

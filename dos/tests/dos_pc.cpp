@@ -226,10 +226,8 @@ int DosPc::interrupt(uint8_t number, unsigned type) {
             switch (x.R_AH) {
                 case 0x0B:
                     ++result_.input_status_calls;
-                    if (on_input_status_ && !on_input_status_(result_.input_status_calls)) {
-                        stopped_ = true;
-                        x86emu_stop(cpu_);
-                        return 1;
+                    if (on_input_status_) {
+                        on_input_status_(result_.input_status_calls);
                     }
                     x.R_AL = machine_.dos_input_status();
                     return 1;

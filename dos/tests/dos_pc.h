@@ -53,8 +53,8 @@ public:
     DosPc& operator=(const DosPc&) = delete;
 
     // Called at the program's k-th interrupt 21h function 0Bh (k from 1),
-    // before DOS answers it; returning false stops the run there.
-    void on_input_status(std::function<bool(uint64_t k)> hook) { on_input_status_ = std::move(hook); }
+    // before DOS answers it.
+    void on_input_status(std::function<void(uint64_t k)> hook) { on_input_status_ = std::move(hook); }
 
     DosRun run(uint64_t max_instructions = 2'000'000'000);
 
@@ -78,7 +78,7 @@ private:
     uint16_t data_segment_ = 0;
     uint32_t code_low_ = 0;
     uint32_t code_high_ = 0;
-    std::function<bool(uint64_t)> on_input_status_;
+    std::function<void(uint64_t)> on_input_status_;
     DosRun result_;
     bool stopped_ = false;
 };
