@@ -33,8 +33,12 @@
     const context = canvas.getContext('2d');
     const caption = document.getElementById('caption');
 
-    // What the tests read: state is loading, playing, held, ended or broken.
-    const status = {state: 'loading', frame: -1, plays: 0, exitStatus: null, printed: ''};
+    // What the tests read: the state (loading, playing, held, waiting, ended
+    // or broken), the frame on the canvas, the plays so far, the last play's
+    // exit status and printed text, and the keys pressed into its machine.
+    const status = {
+        state: 'loading', frame: -1, plays: 0, exitStatus: null, printed: '', keysPressed: 0,
+    };
     window.advert = status;
 
     let module = null;
@@ -104,10 +108,9 @@
         event.preventDefault();
         input(key);
     });
-    document.addEventListener('pointerdown', (event) => {
-        event.preventDefault();
-        input(SPACE);
-    });
+    // (No preventDefault here: in an iframe, the click must still give the
+    // page the keyboard.)
+    document.addEventListener('pointerdown', () => input(SPACE));
     document.addEventListener('visibilitychange', () => {
         if (!document.hidden) {
             rebase = true;
@@ -154,7 +157,11 @@
         },
 
         takeKey() {
-            return keys.length > 0 ? keys.shift() : -1;
+            if (keys.length === 0) {
+                return -1;
+            }
+            status.keysPressed += 1;
+            return keys.shift();
         },
 
         draw(rgba, width, height, frame) {
@@ -183,6 +190,7 @@
         status.frame = -1;
         status.exitStatus = null;
         status.printed = '';
+        status.keysPressed = 0;
         keys.length = 0;
         rebase = true;
         showCaption('');
@@ -195,7 +203,15 @@
         showCaption((printed === '' ? '' : printed + '\n') + 'Click or press a key to play again.');
     }
 
-    createAdvert({page: page}).then((instance) => {
+    // The wasm is fetched here and handed over whole, so that a server that
+    // does not know its MIME type serves it as well as one that does.
+    const wasmUrl = new URL('advert.wasm', document.currentScript.src);
+    fetch(wasmUrl).then((response) => {
+        if (!response.ok) {
+            throw new Error(`${wasmUrl}: ${response.status} ${response.statusText}`);
+        }
+        return response.arrayBuffer();
+    }).then((wasm) => createAdvert({page: page, wasmBinary: wasm})).then((instance) => {
         module = instance;
         play();
     }, (error) => {

@@ -18,8 +18,10 @@ const MIME_TYPES = {
 };
 
 // Serves the files of `folder` (and the extra pages given, by path) as a
-// plain static server would. Resolves to {origin, close}.
-export function serve(folder, extraPages = {}) {
+// plain static server would; with knowsWasm false, the wasm goes out as
+// application/octet-stream, as from a server that does not know the type.
+// Resolves to {origin, close}.
+export function serve(folder, extraPages = {}, {knowsWasm = true} = {}) {
     const server = http.createServer((request, response) => {
         const url = new URL(request.url, 'http://127.0.0.1');
         if (url.pathname in extraPages) {
@@ -34,9 +36,8 @@ export function serve(folder, extraPages = {}) {
             response.end();
             return;
         }
-        response.writeHead(200, {
-            'content-type': MIME_TYPES[path.extname(name)] ?? 'application/octet-stream',
-        });
+        const type = path.extname(name) === '.wasm' && !knowsWasm ? undefined : MIME_TYPES[path.extname(name)];
+        response.writeHead(200, {'content-type': type ?? 'application/octet-stream'});
         response.end(fs.readFileSync(file));
     });
     return new Promise((resolve) => {

@@ -50,7 +50,7 @@ afterEach(async () => {
     assert.deepEqual(seen, [], 'the page reported problems');
 });
 
-function watch(page) {
+function watch(page, origin = server.origin) {
     page.on('console', (message) => {
         // Chromium's advice after this test's own getImageData reads.
         if (message.text().startsWith('Canvas2D: Multiple readback operations')) {
@@ -63,15 +63,17 @@ function watch(page) {
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
     page.on('request', (request) => {
         const url = new URL(request.url());
-        if (url.origin === server.origin) {
-            requested.add(url.pathname);
+        if (url.origin === origin) {
+            if (origin === server.origin) {
+                requested.add(url.pathname);
+            }
         } else if (url.protocol !== 'data:') {
             problems.push(`request to elsewhere: ${request.url()}`);
         }
     });
 }
 
-// A fresh browser context with the page open at `path`. The page's
+// A fresh browser context with the page open at `path` on the main server. The page's
 // animation-frame requests are counted in window.animationFrameRequests.
 async function open(path, options = {}) {
     const context = await browser.newContext({viewport: {width: 640, height: 480}, ...options});
@@ -217,12 +219,31 @@ test('the canvas is 4:3, letterboxed, crisp and filling its window or iframe', a
     const frame = page.frameLocator('iframe');
     const box = await frame.locator('#screen').boundingBox();
     assert.deepEqual(box, {x: 20, y: 20, width: 480, height: 360});
+    // Playing there; a click gives it the keyboard as well as a key.
     const show = page.frames().find((f) => f.url().endsWith('/advert.html'));
     await show.waitForFunction('window.advert.frame >= 20', null, {timeout: 10000});
+    await page.mouse.click(200, 200);
+    await show.waitForFunction('window.advert.keysPressed === 1', null, {timeout: 5000});
+    await page.keyboard.press('a');
+    await show.waitForFunction('window.advert.keysPressed === 2', null, {timeout: 5000});
 });
 
 test('the folder is the page, its script and its wasm, and nothing else is loaded', () => {
     assert.deepEqual(fs.readdirSync(site).sort(), ['advert.html', 'advert.js', 'advert.wasm']);
     assert.deepEqual([...requested].filter((p) => p !== '/embed.html').sort(),
         ['/advert.html', '/advert.js', '/advert.wasm']);
+});
+
+test('a server that does not know the wasm MIME type serves it as well', async () => {
+    const plain = await serve(site, {}, {knowsWasm: false});
+    try {
+        const context = await browser.newContext();
+        contexts.push(context);
+        const page = await context.newPage();
+        watch(page, plain.origin);
+        await page.goto(`${plain.origin}/advert.html?hold=5`);
+        assert.equal((await waitForStatus(page, 's => s.state === "held"')).frame, 5);
+    } finally {
+        await plain.close();
+    }
 });
