@@ -565,6 +565,8 @@ private:
     struct sigaction old_term_ {};
 };
 
+bool is_set(const char* variable) { return variable != nullptr && *variable != 0; }
+
 void no_display(const char* reason) {
     std::cerr << "advert: no display to open a window on (" << reason
               << "); run it with --headless --key-at SECONDS, or --screenshot FILE --at SECONDS\n";
@@ -579,6 +581,24 @@ int run_window(const Options& options) {
     // The program answers SIGINT and SIGTERM itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // A display is X11 or Wayland, unless SDL_VIDEODRIVER names another; SDL
+    // would otherwise end up on its offscreen driver, where nobody sees
+    // anything.
+    const bool driver_chosen = is_set(std::getenv("SDL_VIDEODRIVER"));
+    if (!driver_chosen) {
+        std::string drivers;
+        if (is_set(std::getenv("DISPLAY"))) {
+            drivers = "x11";
+        }
+        if (is_set(std::getenv("WAYLAND_DISPLAY"))) {
+            drivers += drivers.empty() ? "wayland" : ",wayland";
+        }
+        if (drivers.empty()) {
+            no_display("neither DISPLAY nor WAYLAND_DISPLAY is set");
+            return 1;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         no_display(SDL_GetError());
         return 1;

@@ -1,0 +1,656 @@
+// The advert window on a real X server: each test starts its own Xvfb on a
+// free display, runs the program there and looks at its window, types into
+// it and closes it the way a window manager would.
+// GoogleTest comes before Xlib, whose macros (None, Bool, ...) clash with it.
+#include <gtest/gtest.h>
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+// clang-format on
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "png_reader.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The bound from the request to the end of the process.
+constexpr auto kEndBound = 100ms;
+
+constexpr uint64_t kDotsPerFrame = 359200;
+constexpr double kDotsPerSecond = 25175000.0;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Starts a program; standard input from /dev/null, standard output and
+// error into files (or /dev/null).
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+            const std::string& out, const std::string& err) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) {
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    }
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(failed));
+    }
+    return pid;
+}
+
+// This process's environment without the display and the window hooks.
+std::vector<std::string> base_environment() {
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        if (text.rfind("DISPLAY=", 0) == 0 || text.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+            text.rfind("SDL_VIDEODRIVER=", 0) == 0 || text.rfind("ADVERT_WINDOW_", 0) == 0) {
+            continue;
+        }
+        result.push_back(text);
+    }
+    return result;
+}
+
+// The exit status of a child (128 + signal when killed), once it has ended.
+std::optional<int> wait_exit(pid_t pid, Clock::duration timeout) {
+    const Clock::time_point until = Clock::now() + timeout;
+    for (;;) {
+        int raw = 0;
+        const pid_t done = waitpid(pid, &raw, WNOHANG);
+        if (done == pid) {
+            return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        }
+        if (done < 0 || Clock::now() >= until) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(200us);
+    }
+}
+
+int x_errors = 0;
+int count_x_error(Display*, XErrorEvent*) {
+    ++x_errors;  // a window that has just gone away
+    return 0;
+}
+
+// A virtual X server of its own: Xvfb picks a free display number and
+// writes it to a pipe.
+class Xvfb {
+public:
+    Xvfb() {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            throw std::runtime_error("no pipe");
+        }
+        pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                      "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                     base_environment(), "/dev/null", "/dev/null");
+        close(fds[1]);
+        std::string number;
+        pollfd wait_for{fds[0], POLLIN, 0};
+        const Clock::time_point until = Clock::now() + 20s;
+        while (number.find('\n') == std::string::npos && Clock::now() < until) {
+            if (poll(&wait_for, 1, 100) > 0) {
+                char buffer[32];
+                const ssize_t got = read(fds[0], buffer, sizeof buffer);
+                if (got <= 0) {
+                    break;
+                }
+                number.append(buffer, static_cast<size_t>(got));
+            }
+        }
+        close(fds[0]);
+        if (number.find('\n') == std::string::npos) {
+            throw std::runtime_error("Xvfb did not start");
+        }
+        name_ = ":" + number.substr(0, number.find('\n'));
+        display_ = XOpenDisplay(name_.c_str());
+        if (display_ == nullptr) {
+            throw std::runtime_error("cannot open " + name_);
+        }
+        XSetErrorHandler(count_x_error);
+    }
+    ~Xvfb() {
+        if (display_ != nullptr) {
+            XCloseDisplay(display_);
+        }
+        kill(pid_, SIGTERM);
+        if (!wait_exit(pid_, 5s)) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    const std::string& name() const { return name_; }
+    Display* display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+    Display* display_ = nullptr;
+};
+
+struct Capture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> rgb;  // 0xRRGGBB
+    uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
+};
+
+// The advert program in a window on the server.
+class Advert {
+public:
+    Advert(const Xvfb& server, const fs::path& dir, const std::vector<std::string>& args,
+           const std::vector<std::string>& environment = {})
+        : server_(server), dir_(dir) {
+        std::vector<std::string> argv = {ADVERT_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<std::string> env = base_environment();
+        env.push_back("DISPLAY=" + server.name());
+        env.insert(env.end(), environment.begin(), environment.end());
+        pid_ = spawn(argv, env, (dir / "out").string(), (dir / "err").string());
+    }
+    ~Advert() {
+        if (!status_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Advert(const Advert&) = delete;
+    Advert& operator=(const Advert&) = delete;
+
+    pid_t pid() const { return pid_; }
+    std::string out() const { return slurp(dir_ / "out"); }
+    std::string err() const { return slurp(dir_ / "err"); }
+
+    // The program's top-level window, once it is on the screen.
+    Window window(Clock::duration timeout = 20s) {
+        if (window_ != 0) {
+            return window_;
+        }
+        Display* display = server_.display();
+        const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
+        const Clock::time_point until = Clock::now() + timeout;
+        while (Clock::now() < until) {
+            Window root = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children,
+                           &count) != 0) {
+                for (unsigned int k = 0; k < count && window_ == 0; ++k) {
+                    if (window_pid(display, children[k], pid_atom) == pid_) {
+                        XWindowAttributes attributes;
+                        if (XGetWindowAttributes(display, children[k], &attributes) != 0 &&
+                            attributes.map_state == IsViewable) {
+                            window_ = children[k];
+                        }
+                    }
+                }
+                XFree(children);
+            }
+            if (window_ != 0) {
+                return window_;
+            }
+            if (ended(0ms)) {
+                break;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        throw std::runtime_error("the advert window did not appear; stderr: " + err());
+    }
+
+    Capture capture() {
+        Display* display = server_.display();
+        XWindowAttributes attributes;
+        Capture shot;
+        if (XGetWindowAttributes(display, window(), &attributes) == 0) {
+            return shot;
+        }
+        XImage* image = XGetImage(display, window(), 0, 0,
+                                  static_cast<unsigned>(attributes.width),
+                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return shot;
+        }
+        shot.width = attributes.width;
+        shot.height = attributes.height;
+        shot.rgb.resize(static_cast<size_t>(shot.width) * shot.height);
+        for (int y = 0; y < shot.height; ++y) {
+            for (int x = 0; x < shot.width; ++x) {
+                shot.rgb[static_cast<size_t>(y) * shot.width + x] =
+                    static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu;
+            }
+        }
+        XDestroyImage(image);
+        return shot;
+    }
+
+    void key(KeySym symbol, KeySym modifier = NoSymbol) {
+        Display* display = server_.display();
+        XSetInputFocus(display, window(), RevertToPointerRoot, CurrentTime);
+        const KeyCode code = XKeysymToKeycode(display, symbol);
+        const KeyCode held = modifier != NoSymbol ? XKeysymToKeycode(display, modifier) : 0;
+        if (held != 0) {
+            XTestFakeKeyEvent(display, held, True, CurrentTime);
+        }
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        if (held != 0) {
+            XTestFakeKeyEvent(display, held, False, CurrentTime);
+        }
+        XSync(display, False);
+    }
+
+    // What a window manager sends when the user closes the window.
+    void close() {
+        Display* display = server_.display();
+        XEvent event;
+        std::memset(&event, 0, sizeof event);
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window();
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window(), False, NoEventMask, &event);
+        XSync(display, False);
+    }
+
+    // Moved to the corner as well: XGetImage wants the window on the screen.
+    void resize(int width, int height) {
+        XMoveResizeWindow(server_.display(), window(), 0, 0, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height));
+        XSync(server_.display(), False);
+    }
+
+    bool ended(Clock::duration timeout) {
+        if (!status_) {
+            status_ = wait_exit(pid_, timeout);
+        }
+        return status_.has_value();
+    }
+    int status() const { return status_.value_or(-1); }
+
+private:
+    static pid_t window_pid(Display* display, Window window, Atom pid_atom) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        pid_t pid = -1;
+        if (XGetWindowProperty(display, window, pid_atom, 0, 1, False, XA_CARDINAL, &type,
+                               &format, &items, &after, &data) == Success &&
+            data != nullptr) {
+            if (items == 1 && format == 32) {
+                pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+            }
+            XFree(data);
+        }
+        return pid;
+    }
+
+    const Xvfb& server_;
+    fs::path dir_;
+    pid_t pid_ = -1;
+    Window window_ = 0;
+    std::optional<int> status_;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("advert-window-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // The headless screenshot at the start of frame k, as 0xRRGGBB.
+    std::vector<uint32_t> headless_frame(uint64_t frame) {
+        char at[32];
+        std::snprintf(at, sizeof at, "%.9f", static_cast<double>(frame * kDotsPerFrame) /
+                                                 kDotsPerSecond);
+        const fs::path png = dir_ / "headless.png";
+        const pid_t pid = spawn({ADVERT_BINARY, "--screenshot", png.string(), "--at", at},
+                                base_environment(), "/dev/null", (dir_ / "headless-err").string());
+        const std::optional<int> status = wait_exit(pid, 60s);
+        if (status != 0) {
+            throw std::runtime_error("the headless screenshot failed: " +
+                                     slurp(dir_ / "headless-err"));
+        }
+        const test::IndexedPng shot = test::read_indexed_png(png.string());
+        if (shot.width != 320 || shot.height != 200) {
+            throw std::runtime_error("the headless screenshot is not 320 x 200");
+        }
+        std::vector<uint32_t> rgb(shot.pixels.size());
+        for (size_t k = 0; k < rgb.size(); ++k) {
+            const png_color& colour = shot.palette.at(shot.pixels[k]);
+            rgb[k] = (uint32_t{colour.red} << 16) | (uint32_t{colour.green} << 8) | colour.blue;
+        }
+        return rgb;
+    }
+
+    fs::path dir_;
+};
+
+// The capture scaled back to 320 × 200: each screen pixel read at its
+// centre inside the picture's rectangle.
+std::vector<uint32_t> scale_back(const Capture& shot, int x, int y, int width, int height) {
+    std::vector<uint32_t> screen(320 * 200);
+    for (int row = 0; row < 200; ++row) {
+        for (int column = 0; column < 320; ++column) {
+            const int px = x + ((2 * column + 1) * width) / 640;
+            const int py = y + ((2 * row + 1) * height) / 400;
+            screen[static_cast<size_t>(row) * 320 + column] = shot.at(px, py);
+        }
+    }
+    return screen;
+}
+
+size_t differences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    size_t count = 0;
+    for (size_t k = 0; k < a.size(); ++k) {
+        count += a[k] != b[k] ? 1 : 0;
+    }
+    return count;
+}
+
+// Outside the picture the window is black.
+size_t lit_outside(const Capture& shot, int x, int y, int width, int height) {
+    size_t count = 0;
+    for (int row = 0; row < shot.height; ++row) {
+        for (int column = 0; column < shot.width; ++column) {
+            const bool inside =
+                column >= x && column < x + width && row >= y && row < y + height;
+            count += !inside && shot.at(column, row) != 0 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+enum class Ending { close, sigint, sigterm };
+
+struct HeldFrameCase {
+    const char* test_name;
+    const char* name;
+    uint64_t frame;                 // where the clock is held
+    std::vector<std::string> args;
+    int resize_width, resize_height;  // 0: as it opens
+    int window_width, window_height;
+    int x, y, width, height;        // where the picture must be
+    Ending ending;
+};
+
+// Holds the clock at a frame, waits until the window shows exactly the
+// headless screenshot of that moment, then ends the show and times it.
+void check_held_frame(const HeldFrameCase& c, const std::vector<uint32_t>& expected,
+                      const Xvfb& server, const fs::path& dir) {
+    Advert advert(server, dir, c.args,
+                  {"ADVERT_WINDOW_HOLD_FRAME=" + std::to_string(c.frame)});
+    advert.window();
+    if (c.resize_width != 0) {
+        advert.resize(c.resize_width, c.resize_height);
+    }
+    Capture shot;
+    std::vector<uint32_t> seen;
+    size_t wrong = expected.size();
+    const Clock::time_point until = Clock::now() + 60s;
+    while (Clock::now() < until && !advert.ended(0ms)) {
+        shot = advert.capture();
+        if (shot.width == c.window_width && shot.height == c.window_height) {
+            seen = scale_back(shot, c.x, c.y, c.width, c.height);
+            wrong = differences(seen, expected);
+            if (wrong == 0) {
+                break;
+            }
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(advert.ended(0ms)) << c.name << ": ended early; stderr: " << advert.err();
+    EXPECT_EQ(shot.width, c.window_width) << c.name;
+    EXPECT_EQ(shot.height, c.window_height) << c.name;
+    ASSERT_EQ(wrong, 0u) << c.name << ": pixels unlike the headless screenshot of frame "
+                         << c.frame;
+    EXPECT_EQ(lit_outside(shot, c.x, c.y, c.width, c.height), 0u) << c.name << ": letterbox";
+
+    const Clock::time_point asked = Clock::now();
+    switch (c.ending) {
+        case Ending::close:
+            advert.close();
+            break;
+        case Ending::sigint:
+            kill(advert.pid(), SIGINT);
+            break;
+        case Ending::sigterm:
+            kill(advert.pid(), SIGTERM);
+            break;
+    }
+    ASSERT_TRUE(advert.ended(5s)) << c.name << ": still running 5 s after the request";
+    const auto took = Clock::now() - asked;
+    EXPECT_EQ(advert.status(), 0) << c.name << "; stderr: " << advert.err();
+    std::printf("%s: ended %.1f ms after the request\n", c.name,
+                std::chrono::duration<double, std::milli>(took).count());
+    EXPECT_LE(took, kEndBound) << c.name << ": "
+                               << std::chrono::duration<double, std::milli>(took).count()
+                               << " ms from the request to the end";
+    EXPECT_EQ(advert.err(), "") << c.name;
+}
+
+// Frame 42 is in the zoom (0.60 s), 175 in the reveal (2.50 s), 701 in the
+// fireworks (10.0 s).
+const HeldFrameCase kHeldFrames[] = {
+    {"ZoomClosed", "zoom, closed", 42, {}, 0, 0, 960, 720, 0, 0, 960, 720, Ending::close},
+    {"RevealClosed", "reveal, closed", 175, {}, 0, 0, 960, 720, 0, 0, 960, 720, Ending::close},
+    {"FireworksClosed", "fireworks, closed", 701, {}, 0, 0, 960, 720, 0, 0, 960, 720, Ending::close},
+    {"SquarePixelsSigint", "reveal with square pixels, SIGINT", 175, {"--square-pixels"}, 0, 0, 960, 600, 0, 0, 960,
+     600, Ending::sigint},
+    {"LetterboxedSigterm", "zoom, resized wide and letterboxed, SIGTERM", 42, {"--scale", "2"}, 1000, 600, 1000, 600,
+     100, 0, 800, 600, Ending::sigterm},
+};
+
+class HeldFrame : public WindowTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(HeldFrame, ShowsTheHeadlessPictureAndEndsAtOnce) {
+    const HeldFrameCase& c = kHeldFrames[GetParam()];
+    const std::vector<uint32_t> expected = headless_frame(c.frame);
+    Xvfb server;
+    check_held_frame(c, expected, server, dir_);
+}
+
+std::string held_frame_name(const ::testing::TestParamInfo<size_t>& info) {
+    return kHeldFrames[info.param].test_name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, HeldFrame, ::testing::Range<size_t>(0, std::size(kHeldFrames)),
+                         held_frame_name);
+
+TEST_F(WindowTest, ClosingWhileThePictureMovesEndsAtOnce) {
+    // Unheld, in real time: at 1.5 s the board lines are rising (or, on a
+    // slow machine, the logo is still zooming).
+    Xvfb server;
+    Advert advert(server, dir_, {});
+    advert.window();
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_FALSE(advert.ended(0ms));
+    const Clock::time_point asked = Clock::now();
+    advert.close();
+    ASSERT_TRUE(advert.ended(5s));
+    const auto took = Clock::now() - asked;
+    EXPECT_EQ(advert.status(), 0);
+    std::printf("closed in real time: ended %.1f ms after the request\n",
+                std::chrono::duration<double, std::milli>(took).count());
+    EXPECT_LE(took, kEndBound) << std::chrono::duration<double, std::milli>(took).count()
+                               << " ms from the request to the end";
+}
+
+TEST_F(WindowTest, AKeyInTheFireworksEndsTheShow) {
+    // A character key and an extended key (00h, then its scan code).
+    const KeySym keys[] = {XK_x, XK_F5};
+    for (KeySym key : keys) {
+        Xvfb server;
+        Advert advert(server, dir_, {});
+        advert.window();
+        std::this_thread::sleep_for(5500ms);  // the fireworks start at 4.4 s
+        ASSERT_FALSE(advert.ended(0ms)) << XKeysymToString(key);
+        advert.key(key);
+        ASSERT_TRUE(advert.ended(20s)) << XKeysymToString(key) << " did not end the show";
+        EXPECT_EQ(advert.status(), 0) << XKeysymToString(key) << "; stderr: " << advert.err();
+    }
+}
+
+TEST_F(WindowTest, AKeyDuringTheZoomWaitsForTheFireworks) {
+    Xvfb server;
+    Advert advert(server, dir_, {});
+    advert.window();
+    std::this_thread::sleep_for(300ms);
+    const Clock::time_point pressed = Clock::now();
+    advert.key(XK_space);
+    // The virtual clock never runs ahead of the wall clock: the reveal
+    // ends 4.4 s after the start, and only the fireworks read the key.
+    EXPECT_FALSE(advert.ended(3s)) << "the key was read before the fireworks";
+    ASSERT_TRUE(advert.ended(30s)) << "the buffered key did not end the fireworks";
+    EXPECT_GE(Clock::now() - pressed, 3500ms);
+    EXPECT_EQ(advert.status(), 0);
+}
+
+// The full-screen requests that a window sends to the window manager.
+// There is none on this server: the test reads the requests itself.
+class FullScreenRequests {
+public:
+    explicit FullScreenRequests(Display* display) : display_(display) {
+        XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+        XSync(display_, False);
+        state_ = XInternAtom(display_, "_NET_WM_STATE", False);
+        fullscreen_ = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
+    }
+
+    // The next request about the window: 1 to add the full-screen state,
+    // 0 to remove it, 2 to toggle it; nothing if none comes in time.
+    std::optional<long> next(Window window, Clock::duration timeout) {
+        const Clock::time_point until = Clock::now() + timeout;
+        while (Clock::now() < until) {
+            while (XPending(display_) > 0) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                if (event.type == ClientMessage && event.xclient.window == window &&
+                    event.xclient.message_type == state_ &&
+                    (static_cast<Atom>(event.xclient.data.l[1]) == fullscreen_ ||
+                     static_cast<Atom>(event.xclient.data.l[2]) == fullscreen_)) {
+                    return event.xclient.data.l[0];
+                }
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return std::nullopt;
+    }
+
+private:
+    Display* display_;
+    Atom state_ = 0;
+    Atom fullscreen_ = 0;
+};
+
+TEST_F(WindowTest, AltEnterTogglesFullScreenAndNeverReachesTheShow) {
+    Xvfb server;
+    Advert advert(server, dir_, {});
+    const Window window = advert.window();
+    FullScreenRequests requests(server.display());
+    std::this_thread::sleep_for(5000ms);  // the fireworks, which end on any key
+    advert.key(XK_Return, XK_Alt_L);
+    EXPECT_EQ(requests.next(window, 5s), 1) << "no request to go full screen";
+    advert.key(XK_Return, XK_Alt_L);
+    EXPECT_EQ(requests.next(window, 5s), 0) << "no request to leave full screen";
+    EXPECT_FALSE(advert.ended(500ms)) << "Alt+Enter reached the show";
+    advert.key(XK_Return);  // Enter alone is a key like any other
+    ASSERT_TRUE(advert.ended(20s));
+    EXPECT_EQ(advert.status(), 0);
+}
+
+TEST_F(WindowTest, TheShowsOwnStatusIsTheProgramsStatus) {
+    // Too little memory for the board lines: the show ends itself during
+    // the reveal with its message and status 1.
+    Xvfb server;
+    Advert advert(server, dir_, {"--memory", "21200"});
+    ASSERT_TRUE(advert.ended(30s));
+    EXPECT_EQ(advert.status(), 1);
+    EXPECT_EQ(advert.out(), "Out of memory error #2\n");
+}
+
+TEST_F(WindowTest, WithoutADisplayOneLineNamesTheHeadlessOptions) {
+    const struct {
+        const char* name;
+        std::vector<std::string> environment;
+    } cases[] = {
+        {"nothing set", {}},
+        {"a display that nobody serves", {"DISPLAY=:9999"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> env = base_environment();
+        env.insert(env.end(), c.environment.begin(), c.environment.end());
+        const pid_t pid =
+            spawn({ADVERT_BINARY}, env, (dir_ / "out").string(), (dir_ / "err").string());
+        const std::optional<int> status = wait_exit(pid, 30s);
+        ASSERT_TRUE(status.has_value()) << c.name;
+        EXPECT_EQ(*status, 1) << c.name;
+        const std::string err = slurp(dir_ / "err");
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name << ": " << err;
+        EXPECT_EQ(err.rfind("advert: ", 0), 0u) << c.name << ": " << err;
+        EXPECT_NE(err.find("--headless --key-at"), std::string::npos) << c.name << ": " << err;
+        EXPECT_NE(err.find("--screenshot"), std::string::npos) << c.name << ": " << err;
+        EXPECT_NE(err.find("--at"), std::string::npos) << c.name << ": " << err;
+        EXPECT_EQ(slurp(dir_ / "out"), "") << c.name;
+    }
+    // The headless options need no display.
+    const pid_t pid = spawn({ADVERT_BINARY, "--headless", "--key-at", "1"}, base_environment(),
+                            (dir_ / "out").string(), (dir_ / "err").string());
+    EXPECT_EQ(wait_exit(pid, 30s), 0);
+}
+
+}  // namespace
