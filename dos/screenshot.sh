@@ -14,7 +14,7 @@ out=$2
 shift 2
 moments=("$@")
 if [ ${#moments[@]} -eq 0 ]; then
-    mapfile -t moments < <(seq 6 0.5 16)
+    mapfile -t moments < <(awk 'BEGIN { for (t = 6; t <= 16; t += 0.5) print t }')
 fi
 for tool in dosbox Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "screenshot: $tool is not installed" >&2; exit 1; }
@@ -68,10 +68,9 @@ for _ in $(seq 50); do
 done
 [ -n "$window" ] || { echo "screenshot: no DOSBox window" >&2; exit 1; }
 for moment in "${moments[@]}"; do
-    wait_for=$(echo "$start + $moment - $(date +%s.%N)" | bc)
-    if [ "$(echo "$wait_for > 0" | bc)" = 1 ]; then
-        sleep "$wait_for"
-    fi
+    wait_for=$(awk -v s="$start" -v m="$moment" -v n="$(date +%s.%N)" \
+        'BEGIN { w = s + m - n; printf "%.3f", w > 0 ? w : 0 }')
+    sleep "$wait_for"
     DISPLAY=$display xdotool key --window "$window" ctrl+F5 2>/dev/null
 done
 sleep 0.5
