@@ -69,7 +69,7 @@ done
 [ -n "$window" ] || { echo "screenshot: no DOSBox window" >&2; exit 1; }
 for moment in "${moments[@]}"; do
     wait_for=$(awk -v s="$start" -v m="$moment" -v n="$(date +%s.%N)" \
-        'BEGIN { w = s + m - n; printf "%.3f", w > 0 ? w : 0 }')
+        'BEGIN { w = s + m - n; if (w < 0) w = 0; printf "%.3f", w }')
     sleep "$wait_for"
     DISPLAY=$display xdotool key --window "$window" ctrl+F5 2>/dev/null
 done
