@@ -44,9 +44,11 @@ std::vector<std::string> ffmpeg_arguments(VideoFormat format, const std::string&
         args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18",
                                  "-movflags", "+faststart", "-f", "mp4"});
     } else {
+        // VP9's "good" deadline runs below real time here; "realtime" at
+        // speed 5 keeps a recording several times faster than the show.
         args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0",
-                                 "-deadline", "good", "-cpu-used", "4", "-row-mt", "1",
-                                 "-f", "webm"});
+                                 "-deadline", "realtime", "-cpu-used", "5", "-row-mt", "1",
+                                 "-tile-columns", "2", "-f", "webm"});
     }
     args.push_back(output);
     return args;
