@@ -4,4 +4,11 @@
 # pins.
 set -euo pipefail
 cd "$(dirname "$0")/../../web"
+if ! command -v npm >/dev/null 2>&1; then
+    # Debian's nodejs comes without npm; a Node.js that bundles its own npm
+    # conflicts with Debian's npm package, so it is only installed when missing.
+    sudo_cmd=()
+    [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends npm
+fi
 npm ci --no-audit --no-fund --loglevel=error
