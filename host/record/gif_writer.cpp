@@ -49,83 +49,6 @@ struct MapHolder {
 
 }  // namespace
 
-// The LZW coder reads the rectangle as one string of pixels and replaces
-// the longest prefix that its table knows by one code, then learns that
-// prefix plus the next pixel. An unchanged pixel may be sent as its colour
-// or as the transparent index; this walks the string with a copy of the
-// coder's table (giflib's rules: codes from ClearCode + 2, a clear when
-// code 4095 is reached) and at each pixel takes the value that continues
-// the current match, so that the real coder, given the chosen values,
-// finds longer matches and sends fewer codes.
-void LzwChooser::choose(const uint8_t* own, const uint8_t* other, size_t count, int bits,
-                        std::vector<uint8_t>& out) {
-    const int first_code = (1 << bits) + 2;
-    if (child_.empty()) {
-        child_.assign(kCodes * 256, 0);
-        stamp_.assign(kCodes * 256, 0);
-    }
-    auto reset = [&] {
-        ++generation_;
-        if (generation_ == 0) {  // after 2^32 tables: clear for real
-            std::fill(stamp_.begin(), stamp_.end(), 0);
-            generation_ = 1;
-        }
-    };
-    auto find = [&](int code, uint8_t value) -> int {
-        const size_t at = static_cast<size_t>(code) * 256 + value;
-        return stamp_[at] == generation_ ? child_[at] : -1;
-    };
-    // Whether a string starting from `code` goes on with pixel `at`.
-    auto continues = [&](int code, size_t at) {
-        return at < count && (find(code, own[at]) >= 0 || find(code, other[at]) >= 0);
-    };
-    reset();
-    out.resize(count);
-    int next_code = first_code;
-    int current = -1;
-    for (size_t at = 0; at < count; ++at) {
-        const uint8_t a = own[at];
-        const uint8_t b = other[at];
-        if (current >= 0) {
-            const int via_a = find(current, a);
-            const int via_b = a == b ? -1 : find(current, b);
-            if (via_a >= 0 || via_b >= 0) {
-                bool take_b = via_b >= 0;
-                if (via_a >= 0 && via_b >= 0) {
-                    take_b = continues(via_b, at + 1) || !continues(via_a, at + 1);
-                }
-                out[at] = take_b ? b : a;
-                current = take_b ? via_b : via_a;
-                continue;
-            }
-        }
-        // A new string starts here: the value whose string goes on, or
-        // the value of the pixel before, or else the transparent one.
-        uint8_t value = b;
-        if (a != b) {
-            const bool a_goes_on = continues(a, at + 1);
-            const bool b_goes_on = continues(b, at + 1);
-            if (b_goes_on != a_goes_on) {
-                value = b_goes_on ? b : a;
-            } else if (at > 0 && out[at - 1] == a) {
-                value = a;
-            }
-        }
-        if (current >= 0) {
-            if (next_code >= kCodes - 1) {
-                reset();
-                next_code = first_code;
-            } else {
-                const size_t slot = static_cast<size_t>(current) * 256 + value;
-                stamp_[slot] = generation_;
-                child_[slot] = static_cast<uint16_t>(next_code++);
-            }
-        }
-        out[at] = value;
-        current = value;
-    }
-}
-
 int GifWriter::write_bytes(GifFileType* gif, const GifByteType* bytes, int count) {
     Sink& sink = *static_cast<Sink*>(gif->UserData);
     if (sink.discard) {
@@ -308,17 +231,15 @@ void GifWriter::put_control(uint64_t delay, int transparent) {
 // the image starts, so an image on the global table starts with that
 // table's size set to the image's own.
 void GifWriter::put_image(std::vector<uint8_t>& into, int left, int top, int width, int height,
-                          const uint8_t* pixels, const ColorMapObject* local, int bits) {
+                          const uint8_t* pixels, const ColorMapObject* local) {
     into.clear();
     sink_.buffer = &into;
     try {
         ColorMapObject& global = *gif_->SColorMap;
         const int table_bits = global.BitsPerPixel;
         if (local == nullptr) {
-            if (bits == 0) {
-                const size_t area = static_cast<size_t>(width) * height;
-                bits = code_bits(*std::max_element(pixels, pixels + area));
-            }
+            const size_t area = static_cast<size_t>(width) * height;
+            const int bits = code_bits(*std::max_element(pixels, pixels + area));
             global.BitsPerPixel = std::min(bits, table_bits);
         }
         const int started = EGifPutImageDesc(gif_, left, top, width, height, false, local);
@@ -340,7 +261,7 @@ void GifWriter::put_image(std::vector<uint8_t>& into, int left, int top, int wid
 void GifWriter::encode_still(uint64_t delay) {
     put_control(delay, 0);
     const uint8_t pixel = 0;
-    put_image(encoded_a_, 0, 0, 1, 1, &pixel, nullptr, 0);
+    put_image(encoded_a_, 0, 0, 1, 1, &pixel, nullptr);
     check(write_bytes(gif_, encoded_a_.data(), static_cast<int>(encoded_a_.size())) ==
                   static_cast<int>(encoded_a_.size())
               ? GIF_OK
@@ -453,15 +374,12 @@ void GifWriter::encode_image(const Picture& picture, uint64_t delay) {
     // The forms of the rectangle, each encoded; the smallest is kept.
     std::vector<uint8_t>* best = &encoded_a_;
     bool best_transparent = false;
-    auto note = [&](std::vector<uint8_t>& into, bool see_through) {
+    auto consider = [&](std::vector<uint8_t>& into, const uint8_t* pixels, bool see_through) {
+        put_image(into, left, top, width, height, pixels, table);
         if (&into != best && into.size() < best->size()) {
             best = &into;
             best_transparent = see_through;
         }
-    };
-    auto consider = [&](std::vector<uint8_t>& into, const uint8_t* pixels, bool see_through) {
-        put_image(into, left, top, width, height, pixels, table, 0);
-        note(into, see_through);
     };
     // A rectangle of more than a quarter of the screen is the flash
     // recolouring the background: there the plain transparent form is the
@@ -481,7 +399,7 @@ void GifWriter::encode_image(const Picture& picture, uint64_t delay) {
             }
         }
         if (large) {
-            put_image(encoded_b_, left, top, width, height, see_through_.data(), table, 0);
+            put_image(encoded_b_, left, top, width, height, see_through_.data(), table);
             best = &encoded_b_;
             best_transparent = true;
         } else {
@@ -517,12 +435,6 @@ void GifWriter::encode_image(const Picture& picture, uint64_t delay) {
             at = end;
         }
         consider(encoded_c_, runs_.data(), true);
-        const int bits = local ? code_bits(table_entries - 1)
-                               : code_bits(std::max<int>(transparent, *std::max_element(
-                                                             opaque_.begin(), opaque_.end())));
-        chooser_.choose(opaque_.data(), see_through_.data(), area, bits, matched_);
-        put_image(encoded_d_, left, top, width, height, matched_.data(), table, bits);
-        note(encoded_d_, true);
     }
     const std::vector<uint8_t>& chosen = *best;
     put_control(delay, best_transparent ? transparent : NO_TRANSPARENT_COLOR);

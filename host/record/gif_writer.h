@@ -24,21 +24,6 @@
 
 namespace host::record {
 
-// Picks, pixel by pixel, between two values that look the same (a colour
-// or the transparent index) so that the LZW coder matches long strings.
-class LzwChooser {
-public:
-    // `bits` is the image's LZW code size.
-    void choose(const uint8_t* own, const uint8_t* other, size_t count, int bits,
-                std::vector<uint8_t>& out);
-
-private:
-    static constexpr int kCodes = 4096;
-    std::vector<uint16_t> child_;
-    std::vector<uint32_t> stamp_;
-    uint32_t generation_ = 0;
-};
-
 class GifWriter {
 public:
     // Writes the header, the global colour table and the loop to `file`;
@@ -81,7 +66,7 @@ private:
     void encode_still(uint64_t delay);
     void put_control(uint64_t delay, int transparent);
     void put_image(std::vector<uint8_t>& into, int left, int top, int width, int height,
-                   const uint8_t* pixels, const ColorMapObject* local, int bits);
+                   const uint8_t* pixels, const ColorMapObject* local);
     void check(int result);
 
     std::string name_;
@@ -107,9 +92,6 @@ private:
     std::vector<uint8_t> encoded_b_;
     std::vector<uint8_t> encoded_c_;
     std::vector<uint8_t> runs_;
-    std::vector<uint8_t> matched_;
-    std::vector<uint8_t> encoded_d_;
-    LzwChooser chooser_;
     uint64_t images_ = 0;
     uint64_t local_tables_ = 0;
 };
