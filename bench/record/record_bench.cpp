@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const host::record::Capture capture =
-        host::record::capture_show(options, [](const emu::Screen&, uint64_t) {});
+        host::record::capture_show(options, [](const emu::Screen&, uint64_t) {}, false);
     const double recorded = emu::dots_to_seconds(capture.frames * emu::kDotsPerFrame);
     const uint64_t ours = size_of(options.record.file);
 
@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
                     }
                 }
                 write_all(fd, rgb.data(), rgb.size());
-            });
+            }, false);
             feeding_cpu = self_cpu() - before;
         });
     if (ffmpeg.status == 0) {

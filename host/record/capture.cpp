@@ -11,8 +11,11 @@ constexpr uint8_t kKeyCharacter = ' ';
 constexpr uint8_t kGraphicsMode = 0x13;
 }  // namespace
 
-Capture capture_show(const Options& options, const FrameSink& sink) {
+Capture capture_show(const Options& options, const FrameSink& sink, bool echo) {
     emu::Machine machine(options.machine);
+    if (!echo) {
+        machine.set_print_sink([](std::string_view) {});
+    }
     machine.press_key(emu::seconds_to_dots(options.record.length), kKeyCharacter);
 
     Capture capture;
@@ -34,6 +37,7 @@ Capture capture_show(const Options& options, const FrameSink& sink) {
         return boundary * emu::kDotsPerFrame;
     });
     capture.status = emu::run_show(machine);
+    capture.printed = machine.printed();
     return capture;
 }
 

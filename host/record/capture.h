@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "emu/machine.h"
 #include "host/options.h"
@@ -18,14 +19,16 @@ using FrameSink = std::function<void(const emu::Screen& screen, uint64_t n)>;
 
 struct Capture {
     int status = 0;        // the show's exit status
+    std::string printed;   // what the show printed
     uint64_t frames = 0;   // frames handed to the sink
     uint64_t first = 0;    // frame boundary of frame 0, counted from the start
 };
 
 // Runs the show with one key press at options.record.length and hands every
-// recorded frame to the sink, in order. Checks for a noted signal at every
+// recorded frame to the sink, in order; what the show prints goes to
+// standard output when `echo` is set. Checks for a noted signal at every
 // frame boundary. Throws std::runtime_error when the emulated program fails.
-Capture capture_show(const Options& options, const FrameSink& sink);
+Capture capture_show(const Options& options, const FrameSink& sink, bool echo);
 
 // Frame boundaries from the recording's start to the key press: the
 // recording's expected length, for progress.

@@ -43,9 +43,16 @@ std::optional<Kind> kind_of(const std::string& file) {
 }
 
 void require_frames(const record::Capture& capture) {
-    if (capture.frames == 0) {
-        throw std::runtime_error("nothing to record: the show never switched to graphics mode");
+    if (capture.frames > 0) {
+        return;
     }
+    std::string said = capture.printed;
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) {
+        said.pop_back();
+    }
+    std::replace(said.begin(), said.end(), '\n', ' ');
+    throw std::runtime_error("nothing to record: the show never switched to graphics mode" +
+                             (said.empty() ? std::string() : " (it said: " + said + ")"));
 }
 
 int record_gif(const Options& options) {
@@ -59,7 +66,7 @@ int record_gif(const Options& options) {
     require_frames(record::capture_show(options, [&](const emu::Screen& screen, uint64_t n) {
         survey.add(screen);
         progress.update(n + 1, 0);
-    }));
+    }, false));
 
     // Second run: the same frames again (the show is deterministic), encoded.
     record::GifWriter writer(file.stream(), target, survey.global_table());
@@ -68,7 +75,7 @@ int record_gif(const Options& options) {
         record::capture_show(options, [&](const emu::Screen& screen, uint64_t n) {
             writer.add(screen, n);
             progress.update(n + 1, writer.bytes_written());
-        });
+        }, true);
     writer.finish(capture.frames);
     file.commit();
     progress.done(capture.frames, writer.bytes_written());
@@ -82,7 +89,7 @@ int record_video(const Options& options, record::VideoFormat format) {
         record::capture_show(options, [&](const emu::Screen& screen, uint64_t n) {
             writer.add(screen);
             progress.update(n + 1, writer.bytes_written());
-        });
+        }, true);
     require_frames(capture);
     writer.finish();
     progress.done(capture.frames, writer.bytes_written());
