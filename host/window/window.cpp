@@ -36,6 +36,7 @@
 
 #include "emu/program.h"
 #include "emu/vga_timing.h"
+#include "host/window/display_probe.h"
 #include "host/window/dos_keys.h"
 #include "host/window/picture.h"
 
@@ -123,6 +124,9 @@ struct Figures {
     uint64_t late = 0;
     Clock::duration worst_lateness{};
     std::optional<Clock::time_point> first_present;
+    // Milestones of the start: the program's entry, SDL ready, the window
+    // made, the presenter chosen.
+    Clock::time_point entered, initialised, window_made, presenter_made;
 };
 
 bool stop_signalled() { return g_stop_signal != 0; }
@@ -503,11 +507,14 @@ bool rasterises_in_software(SDL_Renderer* renderer) {
 
 // The presenter for this window: ADVERT_WINDOW_PRESENT=surface or renderer
 // chooses; otherwise a renderer that draws on a graphics processor, or
-// the surface.
+// the surface. The X server tells cheaply whether there can be one; the
+// OpenGL driver, once a renderer is made, tells whether there is.
 std::unique_ptr<Presenter> make_presenter(SDL_Window* window, const WindowOptions& options) {
     const char* forced = std::getenv("ADVERT_WINDOW_PRESENT");
     const std::string choice = forced != nullptr ? forced : "";
-    if (choice != "surface") {
+    // Without a graphics processor, an OpenGL renderer would rasterise in
+    // software: don't even start one (that alone takes tens of ms).
+    if (choice == "renderer" || (choice != "surface" && may_render_on_gpu(window))) {
         SDL_Renderer* renderer = SDL_CreateRenderer(
             window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (renderer == nullptr && choice == "renderer") {
@@ -539,7 +546,12 @@ void write_figures(const std::string& path, const Figures& figures, uint64_t beh
         << "frames_behind " << behind << '\n'
         << "worst_lateness_ns " << ns(figures.worst_lateness) << '\n'
         << "first_present_monotonic_ns "
-        << (figures.first_present ? ns(figures.first_present->time_since_epoch()) : -1) << '\n';
+        << (figures.first_present ? ns(figures.first_present->time_since_epoch()) : -1) << '\n'
+        << "entered_monotonic_ns " << ns(figures.entered.time_since_epoch()) << '\n'
+        << "initialised_monotonic_ns " << ns(figures.initialised.time_since_epoch()) << '\n'
+        << "window_made_monotonic_ns " << ns(figures.window_made.time_since_epoch()) << '\n'
+        << "presenter_made_monotonic_ns " << ns(figures.presenter_made.time_since_epoch())
+        << '\n';
 }
 
 class SignalHandlers {
@@ -575,6 +587,8 @@ void no_display(const char* reason) {
 }  // namespace
 
 int run_window(const Options& options) {
+    Figures figures;
+    figures.entered = Clock::now();
     SignalHandlers signals;
     const Hooks hooks = read_hooks();
 
@@ -603,6 +617,7 @@ int run_window(const Options& options) {
         no_display(SDL_GetError());
         return 1;
     }
+    figures.initialised = Clock::now();
     int width = 0;
     int height = 0;
     initial_window_size(options.window, width, height);
@@ -620,7 +635,9 @@ int run_window(const Options& options) {
     if (options.window.fullscreen) {
         SDL_ShowCursor(SDL_DISABLE);
     }
+    figures.window_made = Clock::now();
     std::unique_ptr<Presenter> presenter = make_presenter(window, options.window);
+    figures.presenter_made = Clock::now();
     if (!presenter) {
         std::cerr << "advert: cannot draw in the window: " << SDL_GetError() << '\n';
         SDL_DestroyWindow(window);
@@ -629,7 +646,6 @@ int run_window(const Options& options) {
     }
     const uint32_t frame_event = SDL_RegisterEvents(1);
 
-    Figures figures;
     Exchange exchange;
     int status = 1;
     std::string error;

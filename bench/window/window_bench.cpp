@@ -1,0 +1,320 @@
+// How much the window costs: advert playing the show for 30 s in a 960 × 720
+// window under Xvfb, beside DOSBox running the DOS build of the show for the
+// same time in a window of the same size. Prints the CPU time of each
+// process (and of the X server), advert's late frames and the time from
+// its start to its first frame.
+//
+//   window_bench [SECONDS]     (default 30)
+//
+// Needs Xvfb and dosbox. Without the DOS build (ADVERT.COM) it runs a
+// minimal mode 13h program that polls the retrace and the keyboard.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+            const std::string& out = "/dev/null", const std::string& err = "/dev/null") {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) {
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    }
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(failed));
+    }
+    return pid;
+}
+
+std::vector<std::string> environment_with(const std::vector<std::string>& extra) {
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        if (text.rfind("DISPLAY=", 0) != 0 && text.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+            text.rfind("ADVERT_WINDOW_", 0) != 0) {
+            result.push_back(text);
+        }
+    }
+    result.insert(result.end(), extra.begin(), extra.end());
+    return result;
+}
+
+void stop(pid_t pid, int signal_number) {
+    kill(pid, signal_number);
+    const Clock::time_point until = Clock::now() + 5s;
+    while (Clock::now() < until) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            return;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// User plus system CPU time of a running process and all its threads.
+double cpu_seconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) {
+        return -1;
+    }
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int k = 3; k <= 15 && fields >> field; ++k) {
+        if (k == 14 || k == 15) {
+            ticks += std::stod(field);
+        }
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+class Xvfb {
+public:
+    Xvfb() {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            throw std::runtime_error("no pipe");
+        }
+        pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                      "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                     environment_with({}));
+        close(fds[1]);
+        std::string number;
+        pollfd wait_for{fds[0], POLLIN, 0};
+        const Clock::time_point until = Clock::now() + 20s;
+        while (number.find('\n') == std::string::npos && Clock::now() < until) {
+            if (poll(&wait_for, 1, 100) > 0) {
+                char buffer[32];
+                const ssize_t got = read(fds[0], buffer, sizeof buffer);
+                if (got <= 0) {
+                    break;
+                }
+                number.append(buffer, static_cast<size_t>(got));
+            }
+        }
+        close(fds[0]);
+        if (number.find('\n') == std::string::npos) {
+            throw std::runtime_error("Xvfb did not start");
+        }
+        name_ = ":" + number.substr(0, number.find('\n'));
+    }
+    ~Xvfb() { stop(pid_, SIGTERM); }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    const std::string& name() const { return name_; }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+struct Run {
+    double cpu = 0;         // the program's CPU seconds over the run
+    double server_cpu = 0;  // the X server's
+    std::map<std::string, std::string> figures;
+};
+
+std::map<std::string, std::string> read_figures(const fs::path& path) {
+    std::map<std::string, std::string> figures;
+    std::ifstream in(path);
+    std::string key;
+    std::string value;
+    while (in >> key && std::getline(in >> std::ws, value)) {
+        figures[key] = value;
+    }
+    return figures;
+}
+
+Run run_advert(const fs::path& dir, double seconds, const std::string& present) {
+    Xvfb server;
+    const fs::path stats = dir / ("advert-" + present + ".txt");
+    std::vector<std::string> extra = {"DISPLAY=" + server.name(),
+                                      "ADVERT_WINDOW_STATS=" + stats.string()};
+    if (present != "auto") {
+        extra.push_back("ADVERT_WINDOW_PRESENT=" + present);
+    }
+    const double server_before = cpu_seconds(server.pid());
+    const Clock::time_point started = Clock::now();
+    const pid_t pid = spawn({ADVERT_BINARY}, environment_with(extra), "/dev/null",
+                            (dir / "advert-err.txt").string());
+    std::this_thread::sleep_until(started + std::chrono::duration<double>(seconds));
+    Run run;
+    run.cpu = cpu_seconds(pid);
+    run.server_cpu = cpu_seconds(server.pid()) - server_before;
+    stop(pid, SIGTERM);  // as a closed window: the figures are written at the end
+    run.figures = read_figures(stats);
+    const auto first = run.figures.find("first_present_monotonic_ns");
+    if (first != run.figures.end()) {
+        const double at_ns = std::stod(first->second);
+        const double start_ns = static_cast<double>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(started.time_since_epoch())
+                .count());
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", (at_ns - start_ns) / 1e6);
+        run.figures["first_frame_ms"] = text;
+    }
+    return run;
+}
+
+// A mode 13h program that waits for each retrace and polls the keyboard
+// (DOS function 0Bh) until a key, then reads it and returns to text mode.
+const unsigned char kRetraceProgram[] = {
+    0xB8, 0x13, 0x00,  // mov ax, 0013h
+    0xCD, 0x10,        // int 10h
+    0xBA, 0xDA, 0x03,  // next: mov dx, 03DAh
+    0xEC,              // busy: in al, dx
+    0xA8, 0x08,        // test al, 8
+    0x75, 0xFB,        // jnz busy
+    0xEC,              // idle: in al, dx
+    0xA8, 0x08,        // test al, 8
+    0x74, 0xFB,        // jz idle
+    0xB4, 0x0B,        // mov ah, 0Bh
+    0xCD, 0x21,        // int 21h
+    0x08, 0xC0,        // or al, al
+    0x74, 0xEB,        // jz next
+    0xB4, 0x07,        // mov ah, 07h
+    0xCD, 0x21,        // int 21h
+    0xB8, 0x03, 0x00,  // mov ax, 0003h
+    0xCD, 0x10,        // int 10h
+    0xC3,              // ret
+};
+
+Run run_dosbox(const fs::path& dir, double seconds, const std::string& output,
+               bool& project_build) {
+    const fs::path drive = dir / "drive";
+    fs::create_directories(drive);
+    const fs::path built = ADVERT_DOS_COM;
+    project_build = fs::exists(built);
+    if (project_build) {
+        fs::copy_file(built, drive / "ADVERT.COM", fs::copy_options::overwrite_existing);
+    } else {
+        std::ofstream com(drive / "ADVERT.COM", std::ios::binary);
+        com.write(reinterpret_cast<const char*>(kRetraceProgram), sizeof kRetraceProgram);
+    }
+    const fs::path config = dir / "dosbox.conf";
+    {
+        std::ofstream conf(config);
+        conf << "[sdl]\nfullscreen=false\nwindowresolution=960x720\noutput=" << output
+             << "\nautolock=false\n"
+             << "[render]\naspect=true\nframeskip=0\n"
+             << "[cpu]\ncycles=auto\n"
+             << "[mixer]\nnosound=true\n"
+             << "[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
+             << "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\n"
+             << "[autoexec]\nmount c \"" << drive.string() << "\"\nc:\nADVERT.COM\nexit\n";
+    }
+    Xvfb server;
+    const double server_before = cpu_seconds(server.pid());
+    const Clock::time_point started = Clock::now();
+    const pid_t pid = spawn({"dosbox", "-conf", config.string(), "-noconsole"},
+                            environment_with({"DISPLAY=" + server.name(), "SDL_AUDIODRIVER=dummy"}),
+                            (dir / "dosbox-out.txt").string(), (dir / "dosbox-err.txt").string());
+    std::this_thread::sleep_until(started + std::chrono::duration<double>(seconds));
+    Run run;
+    run.cpu = cpu_seconds(pid);
+    run.server_cpu = cpu_seconds(server.pid()) - server_before;
+    stop(pid, SIGTERM);
+    return run;
+}
+
+std::string figure(const Run& run, const std::string& key) {
+    const auto found = run.figures.find(key);
+    return found != run.figures.end() ? found->second : "?";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
+    if (!(seconds > 0)) {
+        std::fprintf(stderr, "window_bench: SECONDS must be a positive number\n");
+        return 2;
+    }
+    const fs::path dir = fs::temp_directory_path() / ("advert-window-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    try {
+        std::printf("advert window benchmark: %.0f s each, 960 x 720 windows under Xvfb "
+                    "(1280 x 1024 x 24)\n\n",
+                    seconds);
+        std::printf("%-34s %9s %7s %9s %8s %7s %10s\n", "program", "CPU s", "CPU %",
+                    "X srv s", "frames", "late", "1st frame");
+        const Run advert = run_advert(dir, seconds, "auto");
+        auto advert_row = [&](const char* name, const Run& run) {
+            std::printf("%-34s %9.2f %6.1f%% %9.2f %8s %7s %7s ms\n", name, run.cpu,
+                        100.0 * run.cpu / seconds, run.server_cpu,
+                        figure(run, "frames_presented").c_str(), figure(run, "frames_late").c_str(),
+                        figure(run, "first_frame_ms").c_str());
+        };
+        advert_row(("advert (" + figure(advert, "presenter") + ")").c_str(), advert);
+        const Run renderer = run_advert(dir, seconds, "renderer");
+        advert_row(("advert (" + figure(renderer, "presenter") + ")").c_str(), renderer);
+
+        bool project_build = false;
+        const Run dosbox = run_dosbox(dir, seconds, "opengl", project_build);
+        const std::string program = project_build ? "ADVERT.COM" : "retrace loop";
+        std::printf("%-34s %9.2f %6.1f%% %9.2f\n", ("dosbox, opengl, " + program).c_str(),
+                    dosbox.cpu, 100.0 * dosbox.cpu / seconds, dosbox.server_cpu);
+        const Run surface = run_dosbox(dir, seconds, "surface", project_build);
+        std::printf("%-34s %9.2f %6.1f%% %9.2f\n",
+                    ("dosbox, surface 640x400, " + program).c_str(), surface.cpu,
+                    100.0 * surface.cpu / seconds, surface.server_cpu);
+
+        std::printf("\nadvert / dosbox (same 960 x 720 window): %.3f (goal: 0.2 or less)\n",
+                    dosbox.cpu > 0 ? advert.cpu / dosbox.cpu : 0.0);
+        std::printf("advert frames late by more than a frame period: %s (goal: none); "
+                    "worst lateness %.2f ms\n",
+                    figure(advert, "frames_late").c_str(),
+                    std::atof(figure(advert, "worst_lateness_ns").c_str()) / 1e6);
+        std::printf("advert time from start to first frame: %s ms (goal: under 50 ms)\n",
+                    figure(advert, "first_frame_ms").c_str());
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "window_bench: %s\n", failure.what());
+        fs::remove_all(dir);
+        return 1;
+    }
+    fs::remove_all(dir);
+    return 0;
+}
