@@ -1,7 +1,8 @@
 // Benchmark of the recorder for a 60-second show (or the seconds given):
 // recording speed as a multiple of real time, the GIF's size beside what
 // gifsicle -O3 makes of the same frames, and the CPU time beside ffmpeg's
-// own GIF encoder fed the same raw frames. Prints its figures; checks none.
+// own GIF encoder fed the same raw frames; then the speed of the MP4 and
+// WebM recordings. Prints its figures; checks none.
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <spawn.h>
@@ -265,6 +266,20 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(size_of(by_ffmpeg)), feeding_cpu);
     } else {
         std::printf("  ffmpeg -f gif:      not run (is ffmpeg installed?)\n");
+    }
+    // 4. For comparison, the same show as video through ffmpeg.
+    for (const char* kind : {"mp4", "webm"}) {
+        host::Options video = options;
+        video.record.file = (dir / (std::string("show.") + kind)).string();
+        const auto video_start = std::chrono::steady_clock::now();
+        const int video_status = host::run_record(video);
+        const double video_wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - video_start).count();
+        if (video_status == 0) {
+            std::printf("  --record show.%-4s  %.1f s wall: %.1f x real time, %llu bytes\n", kind,
+                        video_wall, recorded / video_wall,
+                        static_cast<unsigned long long>(size_of(video.record.file)));
+        }
     }
     fs::remove_all(dir);
     return 0;
