@@ -62,7 +62,7 @@ int record_gif(const Options& options) {
 
     // First run: which colours the pictures show, for the global table.
     record::ColourSurvey survey;
-    record::Progress progress("colours  ", expected);
+    record::Progress progress("scanning ", expected);
     require_frames(record::capture_show(options, [&](const emu::Screen& screen, uint64_t n) {
         survey.add(screen);
         progress.update(n + 1, 0);
