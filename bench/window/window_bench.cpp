@@ -304,6 +304,8 @@ int main(int argc, char** argv) {
 
         std::printf("\nadvert / dosbox (same 960 x 720 window): %.3f (goal: 0.2 or less)\n",
                     dosbox.cpu > 0 ? advert.cpu / dosbox.cpu : 0.0);
+        std::printf("advert / dosbox in its cheapest window (surface, 640 x 400): %.3f\n",
+                    surface.cpu > 0 ? advert.cpu / surface.cpu : 0.0);
         std::printf("advert frames late by more than a frame period: %s (goal: none); "
                     "worst lateness %.2f ms\n",
                     figure(advert, "frames_late").c_str(),

@@ -283,6 +283,8 @@ public:
     // Shows the frame; `fresh` when it has not been shown before, otherwise
     // the window needs it again (exposed, resized, full screen toggled).
     virtual void show(const Frame* frame, bool fresh) = 0;
+    // The window changed size or went full screen or back.
+    virtual void reshaped() {}
     virtual const char* name() const = 0;
 };
 
@@ -389,6 +391,8 @@ public:
         : window_(window), options_(options) {}
 
     const char* name() const override { return "surface"; }
+
+    void reshaped() override { surface_ = nullptr; }  // a new surface, drawn anew
 
     void show(const Frame* frame, bool fresh) override {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -709,8 +713,10 @@ int run_window(const Options& options) {
                 case SDL_WINDOWEVENT:
                     if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                         request_end();
-                    } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                               event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                        presenter->reshaped();
+                        presenter->show(have_frame ? &frame : nullptr, false);
+                    } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
                         presenter->show(have_frame ? &frame : nullptr, false);
                     }
                     break;
@@ -720,6 +726,7 @@ int run_window(const Options& options) {
                         text_taken = true;
                         if (event.key.repeat == 0) {
                             toggle_fullscreen(window);
+                            presenter->reshaped();
                             presenter->show(have_frame ? &frame : nullptr, false);
                         }
                         break;
