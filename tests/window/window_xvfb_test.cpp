@@ -426,14 +426,16 @@ struct HeldFrameCase {
     int window_width, window_height;
     int x, y, width, height;        // where the picture must be
     Ending ending;
+    std::vector<std::string> environment = {};
 };
 
 // Holds the clock at a frame, waits until the window shows exactly the
 // headless screenshot of that moment, then ends the show and times it.
 void check_held_frame(const HeldFrameCase& c, const std::vector<uint32_t>& expected,
                       const Xvfb& server, const fs::path& dir) {
-    Advert advert(server, dir, c.args,
-                  {"ADVERT_WINDOW_HOLD_FRAME=" + std::to_string(c.frame)});
+    std::vector<std::string> environment = c.environment;
+    environment.push_back("ADVERT_WINDOW_HOLD_FRAME=" + std::to_string(c.frame));
+    Advert advert(server, dir, c.args, environment);
     advert.window();
     if (c.resize_width != 0) {
         advert.resize(c.resize_width, c.resize_height);
@@ -493,6 +495,13 @@ const HeldFrameCase kHeldFrames[] = {
      600, Ending::sigint},
     {"LetterboxedSigterm", "zoom, resized wide and letterboxed, SIGTERM", 42, {"--scale", "2"}, 1000, 600, 1000, 600,
      100, 0, 800, 600, Ending::sigterm},
+    // The way of drawing for a graphics processor (here OpenGL in software):
+    // textures, a prescaled render target, vsync.
+    {"RendererRevealClosed", "reveal through the renderer, closed", 175, {}, 0, 0, 960, 720, 0,
+     0, 960, 720, Ending::close, {"ADVERT_WINDOW_PRESENT=renderer"}},
+    {"RendererLetterboxedSigint", "zoom through the renderer, letterboxed, SIGINT", 42,
+     {"--scale", "2"}, 1000, 600, 1000, 600, 100, 0, 800, 600, Ending::sigint,
+     {"ADVERT_WINDOW_PRESENT=renderer"}},
 };
 
 class HeldFrame : public WindowTest, public ::testing::WithParamInterface<size_t> {};
@@ -512,22 +521,27 @@ INSTANTIATE_TEST_SUITE_P(Phases, HeldFrame, ::testing::Range<size_t>(0, std::siz
                          held_frame_name);
 
 TEST_F(WindowTest, ClosingWhileThePictureMovesEndsAtOnce) {
-    // Unheld, in real time: at 1.5 s the board lines are rising (or, on a
-    // slow machine, the logo is still zooming).
-    Xvfb server;
-    Advert advert(server, dir_, {});
-    advert.window();
-    std::this_thread::sleep_for(1500ms);
-    ASSERT_FALSE(advert.ended(0ms));
-    const Clock::time_point asked = Clock::now();
-    advert.close();
-    ASSERT_TRUE(advert.ended(5s));
-    const auto took = Clock::now() - asked;
-    EXPECT_EQ(advert.status(), 0);
-    std::printf("closed in real time: ended %.1f ms after the request\n",
-                std::chrono::duration<double, std::milli>(took).count());
-    EXPECT_LE(took, kEndBound) << std::chrono::duration<double, std::milli>(took).count()
-                               << " ms from the request to the end";
+    // Unheld, in real time: at once (the DOS prompt, before the mode
+    // switch) and at 1.5 s (the board lines rising, or on a slow machine
+    // the logo still zooming).
+    for (const auto delay : {0ms, 1500ms}) {
+        Xvfb server;
+        Advert advert(server, dir_, {});
+        advert.window();
+        std::this_thread::sleep_for(delay);
+        ASSERT_FALSE(advert.ended(0ms));
+        const Clock::time_point asked = Clock::now();
+        advert.close();
+        ASSERT_TRUE(advert.ended(5s));
+        const auto took = Clock::now() - asked;
+        EXPECT_EQ(advert.status(), 0);
+        std::printf("closed after %lld ms in real time: ended %.1f ms after the request\n",
+                    static_cast<long long>(delay.count()),
+                    std::chrono::duration<double, std::milli>(took).count());
+        EXPECT_LE(took, kEndBound) << std::chrono::duration<double, std::milli>(took).count()
+                                   << " ms from the request to the end, closed after "
+                                   << delay.count() << " ms";
+    }
 }
 
 TEST_F(WindowTest, AKeyInTheFireworksEndsTheShow) {
