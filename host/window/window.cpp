@@ -51,8 +51,9 @@ constexpr uint8_t kEndingKey = 0x1B;
 // Behind by more than this, the clock is put back in step rather than
 // hurried: nothing in the show needs the lost time back.
 constexpr std::chrono::milliseconds kMaxLag{250};
-// How often a waiting show thread looks at the signal flag.
-constexpr std::chrono::milliseconds kSignalPoll{5};
+// How often a show thread that waits for more than a frame (for a key)
+// looks at the signal flag.
+constexpr std::chrono::milliseconds kSignalPoll{10};
 
 volatile std::sig_atomic_t g_stop_signal = 0;
 
@@ -205,9 +206,8 @@ private:
         // Sleep until the frame's wall-clock moment.
         Clock::time_point due = start_ + frame_wall_time(frame);
         lock.lock();
-        while (Clock::now() < due && !exchange_.end_requested && !stop_signalled()) {
-            exchange_.changed.wait_until(lock, std::min(due, Clock::now() + kSignalPoll));
-        }
+        // A close wakes it at once; a signal is seen at the next frame.
+        exchange_.changed.wait_until(lock, due, [this] { return exchange_.end_requested; });
         if (take_input(machine, lock)) {
             return end_now(machine);
         }

@@ -520,27 +520,40 @@ std::string held_frame_name(const ::testing::TestParamInfo<size_t>& info) {
 INSTANTIATE_TEST_SUITE_P(Phases, HeldFrame, ::testing::Range<size_t>(0, std::size(kHeldFrames)),
                          held_frame_name);
 
-TEST_F(WindowTest, ClosingWhileThePictureMovesEndsAtOnce) {
+TEST_F(WindowTest, EndingWhileThePictureMovesEndsAtOnce) {
     // Unheld, in real time: at once (the DOS prompt, before the mode
-    // switch) and at 1.5 s (the board lines rising, or on a slow machine
-    // the logo still zooming).
-    for (const auto delay : {0ms, 1500ms}) {
+    // switch), in the reveal (or on a slow machine still in the zoom) and
+    // in the fireworks; closed, or by signal while the clock is paced.
+    const struct {
+        std::chrono::milliseconds delay;
+        Ending ending;
+        const char* name;
+    } cases[] = {
+        {0ms, Ending::close, "closed at once"},
+        {1500ms, Ending::close, "closed after 1.5 s"},
+        {2500ms, Ending::sigterm, "SIGTERM after 2.5 s"},
+        {5500ms, Ending::sigint, "SIGINT after 5.5 s"},
+    };
+    for (const auto& c : cases) {
         Xvfb server;
         Advert advert(server, dir_, {});
         advert.window();
-        std::this_thread::sleep_for(delay);
-        ASSERT_FALSE(advert.ended(0ms));
+        std::this_thread::sleep_for(c.delay);
+        ASSERT_FALSE(advert.ended(0ms)) << c.name;
         const Clock::time_point asked = Clock::now();
-        advert.close();
-        ASSERT_TRUE(advert.ended(5s));
+        if (c.ending == Ending::close) {
+            advert.close();
+        } else {
+            kill(advert.pid(), c.ending == Ending::sigint ? SIGINT : SIGTERM);
+        }
+        ASSERT_TRUE(advert.ended(5s)) << c.name;
         const auto took = Clock::now() - asked;
-        EXPECT_EQ(advert.status(), 0);
-        std::printf("closed after %lld ms in real time: ended %.1f ms after the request\n",
-                    static_cast<long long>(delay.count()),
+        EXPECT_EQ(advert.status(), 0) << c.name;
+        std::printf("%s in real time: ended %.1f ms after the request\n", c.name,
                     std::chrono::duration<double, std::milli>(took).count());
-        EXPECT_LE(took, kEndBound) << std::chrono::duration<double, std::milli>(took).count()
-                                   << " ms from the request to the end, closed after "
-                                   << delay.count() << " ms";
+        EXPECT_LE(took, kEndBound) << c.name << ": "
+                                   << std::chrono::duration<double, std::milli>(took).count()
+                                   << " ms from the request to the end";
     }
 }
 
