@@ -184,6 +184,9 @@ Run run_advert(const fs::path& dir, double seconds, const std::string& present) 
     Run run;
     run.cpu = cpu_seconds(pid);
     run.server_cpu = cpu_seconds(server.pid()) - server_before;
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        throw std::runtime_error("advert ended before the time was up");
+    }
     stop(pid, SIGTERM);  // as a closed window: the figures are written at the end
     run.figures = read_figures(stats);
     const auto first = run.figures.find("first_present_monotonic_ns");
@@ -256,6 +259,10 @@ Run run_dosbox(const fs::path& dir, double seconds, const std::string& output,
     Run run;
     run.cpu = cpu_seconds(pid);
     run.server_cpu = cpu_seconds(server.pid()) - server_before;
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        throw std::runtime_error("dosbox ended before the time was up (see " +
+                                 (dir / "dosbox-err.txt").string() + ")");
+    }
     stop(pid, SIGTERM);
     return run;
 }
@@ -313,8 +320,8 @@ int main(int argc, char** argv) {
         std::printf("advert time from start to first frame: %s ms (goal: under 50 ms)\n",
                     figure(advert, "first_frame_ms").c_str());
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "window_bench: %s\n", failure.what());
-        fs::remove_all(dir);
+        std::fprintf(stderr, "window_bench: %s (files kept in %s)\n", failure.what(),
+                     dir.c_str());
         return 1;
     }
     fs::remove_all(dir);
