@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "child_process.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -37,56 +37,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-            const std::string& out = "/dev/null", const std::string& err = "/dev/null") {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& entry : environment) {
-        envp.push_back(const_cast<char*>(entry.c_str()));
-    }
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) {
-        throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(failed));
-    }
-    return pid;
-}
+using child::spawn;
+using child::stop;
 
 std::vector<std::string> environment_with(const std::vector<std::string>& extra) {
-    std::vector<std::string> result;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        if (text.rfind("DISPLAY=", 0) != 0 && text.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-            text.rfind("ADVERT_WINDOW_", 0) != 0) {
-            result.push_back(text);
-        }
-    }
-    result.insert(result.end(), extra.begin(), extra.end());
-    return result;
-}
-
-void stop(pid_t pid, int signal_number) {
-    kill(pid, signal_number);
-    const Clock::time_point until = Clock::now() + 5s;
-    while (Clock::now() < until) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) {
-            return;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    return child::environment_without_display(extra);
 }
 
 // User plus system CPU time of a running process and all its threads.
@@ -109,47 +64,7 @@ double cpu_seconds(pid_t pid) {
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-class Xvfb {
-public:
-    Xvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            throw std::runtime_error("no pipe");
-        }
-        pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                      "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-                     environment_with({}));
-        close(fds[1]);
-        std::string number;
-        pollfd wait_for{fds[0], POLLIN, 0};
-        const Clock::time_point until = Clock::now() + 20s;
-        while (number.find('\n') == std::string::npos && Clock::now() < until) {
-            if (poll(&wait_for, 1, 100) > 0) {
-                char buffer[32];
-                const ssize_t got = read(fds[0], buffer, sizeof buffer);
-                if (got <= 0) {
-                    break;
-                }
-                number.append(buffer, static_cast<size_t>(got));
-            }
-        }
-        close(fds[0]);
-        if (number.find('\n') == std::string::npos) {
-            throw std::runtime_error("Xvfb did not start");
-        }
-        name_ = ":" + number.substr(0, number.find('\n'));
-    }
-    ~Xvfb() { stop(pid_, SIGTERM); }
-    Xvfb(const Xvfb&) = delete;
-    Xvfb& operator=(const Xvfb&) = delete;
-
-    const std::string& name() const { return name_; }
-    pid_t pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
+using Xvfb = child::XvfbServer;
 
 struct Run {
     double cpu = 0;         // the program's CPU seconds over the run

@@ -28,9 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "png_reader.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -51,63 +50,10 @@ std::string slurp(const fs::path& path) {
     return text.str();
 }
 
-// Starts a program; standard input from /dev/null, standard output and
-// error into files (or /dev/null).
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-            const std::string& out, const std::string& err) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& entry : environment) {
-        envp.push_back(const_cast<char*>(entry.c_str()));
-    }
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) {
-        throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(failed));
-    }
-    return pid;
-}
+using child::spawn;
+using child::wait_exit;
 
-// This process's environment without the display and the window hooks.
-std::vector<std::string> base_environment() {
-    std::vector<std::string> result;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        if (text.rfind("DISPLAY=", 0) == 0 || text.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            text.rfind("SDL_VIDEODRIVER=", 0) == 0 || text.rfind("ADVERT_WINDOW_", 0) == 0) {
-            continue;
-        }
-        result.push_back(text);
-    }
-    return result;
-}
-
-// The exit status of a child (128 + signal when killed), once it has ended.
-std::optional<int> wait_exit(pid_t pid, Clock::duration timeout) {
-    const Clock::time_point until = Clock::now() + timeout;
-    for (;;) {
-        int raw = 0;
-        const pid_t done = waitpid(pid, &raw, WNOHANG);
-        if (done == pid) {
-            return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-        }
-        if (done < 0 || Clock::now() >= until) {
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(200us);
-    }
-}
+std::vector<std::string> base_environment() { return child::environment_without_display(); }
 
 int x_errors = 0;
 int count_x_error(Display*, XErrorEvent*) {
@@ -115,40 +61,14 @@ int count_x_error(Display*, XErrorEvent*) {
     return 0;
 }
 
-// A virtual X server of its own: Xvfb picks a free display number and
-// writes it to a pipe.
+// A virtual X server of its own, with a connection to it for looking at
+// and typing into the program's window.
 class Xvfb {
 public:
     Xvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            throw std::runtime_error("no pipe");
-        }
-        pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                      "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-                     base_environment(), "/dev/null", "/dev/null");
-        close(fds[1]);
-        std::string number;
-        pollfd wait_for{fds[0], POLLIN, 0};
-        const Clock::time_point until = Clock::now() + 20s;
-        while (number.find('\n') == std::string::npos && Clock::now() < until) {
-            if (poll(&wait_for, 1, 100) > 0) {
-                char buffer[32];
-                const ssize_t got = read(fds[0], buffer, sizeof buffer);
-                if (got <= 0) {
-                    break;
-                }
-                number.append(buffer, static_cast<size_t>(got));
-            }
-        }
-        close(fds[0]);
-        if (number.find('\n') == std::string::npos) {
-            throw std::runtime_error("Xvfb did not start");
-        }
-        name_ = ":" + number.substr(0, number.find('\n'));
-        display_ = XOpenDisplay(name_.c_str());
+        display_ = XOpenDisplay(server_.name().c_str());
         if (display_ == nullptr) {
-            throw std::runtime_error("cannot open " + name_);
+            throw std::runtime_error("cannot open " + server_.name());
         }
         XSetErrorHandler(count_x_error);
     }
@@ -156,21 +76,15 @@ public:
         if (display_ != nullptr) {
             XCloseDisplay(display_);
         }
-        kill(pid_, SIGTERM);
-        if (!wait_exit(pid_, 5s)) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
     }
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
 
-    const std::string& name() const { return name_; }
+    const std::string& name() const { return server_.name(); }
     Display* display() const { return display_; }
 
 private:
-    pid_t pid_ = -1;
-    std::string name_;
+    child::XvfbServer server_;
     Display* display_ = nullptr;
 };
 
