@@ -18,6 +18,10 @@ struct MapCase {
     int16_t past_end;  // entry D when shrinking; -1 when nothing is written there
 };
 
+void PrintTo(const MapCase& c, std::ostream* out) {
+    *out << c.source << " to " << c.destination;
+}
+
 std::vector<int16_t> identity(int16_t n) {
     std::vector<int16_t> v(static_cast<size_t>(n));
     std::iota(v.begin(), v.end(), int16_t{0});
