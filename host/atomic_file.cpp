@@ -11,33 +11,39 @@
 
 namespace host {
 
-AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
+Beside create_beside(const std::string& target) {
     struct stat existing {};
-    if (stat(target_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-        // A device or a pipe (/dev/stdout, /dev/full) is written in place:
-        // renaming a file onto it would replace the device itself.
+    if (stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        return {};
+    }
+    std::string pattern = target + ".partial-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());
+    if (fd < 0) {
+        throw std::runtime_error("cannot write " + target + ": " + std::strerror(errno));
+    }
+    // mkstemp makes the file private; give it the mode a new file would get.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, static_cast<mode_t>(0666 & ~mask));
+    return {fd, name.data()};
+}
+
+AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
+    const Beside beside = create_beside(target_);
+    if (beside.fd < 0) {
         stream_ = std::fopen(target_.c_str(), "wb");
         if (stream_ == nullptr) {
             fail(std::strerror(errno));
         }
         return;
     }
-    std::string pattern = target_ + ".partial-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) {
-        fail(std::strerror(errno));
-    }
-    temporary_ = name.data();
-    // mkstemp makes the file private; give it the mode a new file would get.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, static_cast<mode_t>(0666 & ~mask));
-    stream_ = fdopen(fd, "wb");
+    temporary_ = beside.name;
+    stream_ = fdopen(beside.fd, "wb");
     if (stream_ == nullptr) {
         const int error = errno;
-        close(fd);
+        close(beside.fd);
         std::remove(temporary_.c_str());
         fail(std::strerror(error));
     }

@@ -10,6 +10,7 @@
 // Each prints one line and ends with status 0, or 2 for a command it does
 // not know.
 #include "platform/platform.h"
+#include "dos/tests/print_number.h"
 
 namespace {
 
@@ -17,17 +18,6 @@ uint16_t code_segment() {
     uint16_t cs;
     asm volatile("movw %%cs, %0" : "=r"(cs));
     return cs;
-}
-
-void print_number(uint32_t value) {
-    char digits[12];
-    char* p = digits + sizeof digits;
-    *--p = 0;
-    do {
-        *--p = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    platform::rt_print(p);
 }
 
 // The command tail (PSP:80h: its length, then the text), word by word.

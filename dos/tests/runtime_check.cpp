@@ -2,23 +2,13 @@
 // emulated DOS PC test. Each line it prints is one finding: a name and a
 // value that the test compares with what the runtime must give.
 #include "platform/platform.h"
+#include "dos/tests/print_number.h"
 
 namespace {
 
 using platform::rt_calloc;
 using platform::rt_free;
 using platform::rt_print;
-
-void print_number(uint32_t value) {
-    char digits[12];
-    char* p = digits + sizeof digits;
-    *--p = 0;
-    do {
-        *--p = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    rt_print(p);
-}
 
 void finding(const char* name, uint32_t value) {
     rt_print(name);

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "emu/vga_timing.h"
+#include "host/atomic_file.h"
 #include "host/png_file.h"
 #include "host/record/interrupt.h"
 
@@ -70,22 +71,12 @@ VideoWriter::VideoWriter(std::string target, VideoFormat format)
     auto fail = [&](const std::string& why) {
         throw std::runtime_error("cannot write " + target_ + ": " + why);
     };
-    struct stat existing {};
-    if (stat(target_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    const Beside beside = create_beside(target_);
+    if (beside.fd < 0) {
         output_ = target_;  // a device: written in place
     } else {
-        std::string pattern = target_ + ".partial-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        const int fd = mkstemp(name.data());
-        if (fd < 0) {
-            fail(std::strerror(errno));
-        }
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, static_cast<mode_t>(0666 & ~mask));  // not mkstemp's 0600
-        close(fd);
-        output_ = name.data();
+        close(beside.fd);  // ffmpeg opens it by name
+        output_ = beside.name;
         temporary_ = true;
     }
 
