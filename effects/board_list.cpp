@@ -31,14 +31,30 @@ const char board_list[kBoardLines][kBoardSlot] = {
 
 uint8_t* line_bitmaps[kBoardLines];
 
+namespace {
+
+// The longest text whose bitmap, 128 bytes a character, has a 16-bit size.
+constexpr uint16_t kLongestText = 511;
+
+[[noreturn]] void line_bitmap_failed() {
+    platform::rt_print("Out of memory error #2\n");
+    platform::rt_exit(1);
+}
+
+}  // namespace
+
 uint8_t* render_text_line(const char* text, uint8_t foreground, uint8_t background) {
     const uint16_t n = platform::rt_strlen(text);
+    if (n > kLongestText) {
+        line_bitmap_failed();  // its size would wrap and the block be too short
+    }
     const uint16_t width = mul16(8, n);
     const uint16_t size = mul16(16, width);
-    uint8_t* bitmap = static_cast<uint8_t*>(platform::rt_calloc(size == 0 ? 1 : size, 1));
+    // An empty text gets a block of its own: the heap hands out nothing for
+    // a request of zero bytes.
+    uint8_t* bitmap = static_cast<uint8_t*>(platform::rt_calloc(n == 0 ? 1 : size, 1));
     if (bitmap == nullptr) {
-        platform::rt_print("Out of memory error #2\n");
-        platform::rt_exit(1);
+        line_bitmap_failed();
     }
     draw_text_gradient(text, foreground, background, bitmap, static_cast<int16_t>(width));
     return bitmap;
