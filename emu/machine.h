@@ -23,6 +23,9 @@ enum class Adapter { vga, ega };
 
 struct MachineConfig {
     Adapter adapter = Adapter::vga;
+    // The active display that a VGA BIOS reports in BL for function 1A00h:
+    // 08h a colour display, 07h a monochrome one, 0Ch an MCGA colour one.
+    uint8_t display_code = 0x08;
     uint32_t heap_capacity = 65536;  // bytes the runtime's heap can hand out
     uint32_t cycles_per_ms = cost::kDefaultCyclesPerMs;
 };

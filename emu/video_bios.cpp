@@ -80,12 +80,12 @@ void Machine::bios_video(platform::BiosRegs& regs) {
             set_mode(static_cast<uint8_t>(sub & 0x7F), (sub & 0x80) == 0);
             break;
         case 0x1A:
-            // Display combination: a VGA BIOS answers AL = 1Ah with a VGA
-            // colour display active and none besides; an EGA BIOS does not
-            // know the function and leaves the registers as they were.
+            // Display combination: a VGA BIOS answers AL = 1Ah with the
+            // active display in BL and none besides in BH; an EGA BIOS does
+            // not know the function and leaves the registers as they were.
             if (sub == 0x00 && config_.adapter == Adapter::vga) {
                 regs.ax = 0x001A;
-                regs.bx = 0x0008;
+                regs.bx = config_.display_code;
             }
             break;
         case 0x11:

@@ -50,6 +50,30 @@ TEST(Display, VgaPresentAnswersOnlyWhereTheBiosKnowsTheFunction) {
     EXPECT_EQ(ega, 0);
 }
 
+// Whatever display the VGA BIOS reports, the answer counts as a VGA, and the
+// show runs to its end.
+TEST(Display, EveryDisplayCodeOfAVgaBiosCountsAsPresent) {
+    for (uint8_t code : {0x08, 0x07, 0x0C, 0x00, 0xFF}) {
+        emu::MachineConfig config;
+        config.display_code = code;
+        emu::Machine machine(config);
+        uint16_t present = 0;
+        platform::BiosRegs answer = {};
+        test::on(machine, [&] {
+            present = vga_present();
+            answer.ax = 0x1A00;
+            platform::bios_video(answer);
+        });
+        EXPECT_EQ(present, 0x001A) << int(code);
+        EXPECT_EQ(answer.bx, code);
+        emu::Machine show(config);
+        show.set_print_sink(nullptr);
+        show.press_key(0, ' ');
+        EXPECT_EQ(emu::run_show(show), 0);
+        EXPECT_EQ(show.printed(), "") << int(code);
+    }
+}
+
 TEST(Display, LoadRomFontStoresWhatTheBiosReturnsForEachFont) {
     const struct {
         uint16_t font;

@@ -71,6 +71,24 @@ TEST(ScaleMap, ShrinkingMatchesTheClosedFormForEveryLogoSize) {
     }
 }
 
+// The error term reaches S - 1 + D before it is compared; past a source
+// length of 16,384 that no longer fits a signed 16-bit counter, and the map
+// must still follow the closed form.
+TEST(ScaleMap, LongSourcesKeepTheClosedForm) {
+    const struct {
+        int16_t S, D;
+    } cases[] = {{20000, 19999}, {20000, 12000}, {32767, 32766}, {32767, 16384}, {16385, 16384}};
+    for (const auto& c : cases) {
+        std::vector<int16_t> map(static_cast<size_t>(c.D) + 1);
+        build_scale_map(c.S, c.D, map.data());
+        for (int32_t j = 0; j < c.D; ++j) {
+            const int32_t expected = ((j + 1) * int32_t{c.S} + c.D - 1) / c.D - 2;
+            ASSERT_EQ(map[static_cast<size_t>(j)], expected) << c.S << "->" << c.D << " j=" << j;
+        }
+        EXPECT_EQ(map[static_cast<size_t>(c.D)], c.S);
+    }
+}
+
 TEST(ScaleMap, EnlargingStaysInsideTheSourceAndNeverDecreases) {
     for (int16_t S : {int16_t{1}, int16_t{3}, int16_t{67}}) {
         for (int16_t D : {int16_t(S + 1), int16_t(2 * S), int16_t(3 * S + 2)}) {
@@ -79,6 +97,7 @@ TEST(ScaleMap, EnlargingStaysInsideTheSourceAndNeverDecreases) {
             build_scale_map(S, D, map.data());
             EXPECT_EQ(map[0], 0);
             for (int16_t j = 0; j < D; ++j) {
+                EXPECT_EQ(map[static_cast<size_t>(j)], j * S / D) << S << "->" << D;
                 EXPECT_GE(map[static_cast<size_t>(j)], 0);
                 EXPECT_LT(map[static_cast<size_t>(j)], S);
                 if (j > 0) {

@@ -61,6 +61,10 @@ SLIPS = [
     ("replace_pixel writes the old colour", "vga/framebuffer.cpp",
      "platform::far_write(kScreenSegment, p, low_byte(new_colour));",
      "platform::far_write(kScreenSegment, p, low_byte(new_colour | old_colour));"),
+    ("scale map error term in 16 bits", "vga/framebuffer.cpp",
+     "        int32_t e = 0;\n        int16_t j = 0;", "        int16_t e = 0;\n        int16_t j = 0;"),
+    ("enlarging map lags a source", "vga/framebuffer.cpp", "while (e >= D) {", "while (e > D) {"),
+    ("empty block drawn", "vga/framebuffer.cpp", "if (w <= 0 || h <= 0) {", "if (w < 0 || h < 0) {"),
     # the rasteriser
     ("gradient steps by 2", "vga/text_gradient.cpp", "colour = static_cast<uint8_t>(colour + 1u);",
      "colour = static_cast<uint8_t>(colour + 2u);"),
@@ -92,7 +96,7 @@ SLIPS = [
     ("area code typo", "effects/board_list.cpp", "\"Harbor Lights       (012)\"", "\"Harbor Lights       (021)\""),
     ("board name typo", "effects/board_list.cpp", "\"Amber Meadow        (013)\"", "\"Amber Meadows       (013)\""),
     ("font 3 for the lines", "effects/board_list.cpp", "kRomFont8x16 = 6;", "kRomFont8x16 = 3;"),
-    ("empty rule on the byte count", "effects/board_list.cpp", "rt_calloc(n == 0 ? 1 : size, 1)", "rt_calloc(size == 0 ? 1 : size, 1)"),
+    ("empty text asks for 0 bytes", "effects/board_list.cpp", "rt_calloc(n == 0 ? 1 : size, 1)", "rt_calloc(size, 1)"),
     ("longest text 512", "effects/board_list.cpp", "kLongestText = 511;", "kLongestText = 512;"),
     ("out of memory exits 0", "effects/board_list.cpp", "platform::rt_exit(1);", "platform::rt_exit(0);"),
     # fireworks
@@ -130,6 +134,9 @@ SLIPS = [
     ("particles start a row low", "effects/fireworks.cpp", "rocket.particles[p].y = rocket.y;", "rocket.particles[p].y = static_cast<int16_t>(rocket.y + 1);"),
     ("a key read per pass", "effects/fireworks.cpp", "    (void)platform::dos_read_char();\n}",
      "    (void)platform::dos_read_char();\n    (void)platform::dos_input_status();\n}"),
+    ("zoom above 100 % held at 95 %", "effects/logo_zoom.cpp", "        percent = 100;", "        percent = 95;"),
+    # the DOS runtime
+    ("DOS lines end in LF alone", "dos/runtime_dos.cpp", 'write_stdout("\\r\\n", 2);', 'write_stdout("\\n", 1);'),
     # constant tables
     ("particle path typo", "effects/particle_tables.cpp",
      "{1, 1, 1, 1, 2, 2, 2, 2, 4, 4, 4, 4, 4, 4, 4, 4},", "{1, 1, 1, 1, 2, 2, 2, 2, 4, 4, 4, 4, 4, 4, 3, 4},"),

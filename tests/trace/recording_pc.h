@@ -71,8 +71,8 @@ struct Exit {
     uint8_t status;
 };
 
-constexpr uint16_t kFontSegment = 0xC000;
-constexpr uint16_t kFontOffset = 0x1700;
+constexpr uint16_t kFontSegment = 0x2345;  // not the ROM's: what the BIOS says counts
+constexpr uint16_t kFontOffset = 0x0110;
 
 class RecordingPc {
 public:
