@@ -7,7 +7,7 @@ once, and then for each slip: applies it, rebuilds, runs every test that is
 not labelled slow, and puts the file back. A slip that no test catches is a
 hole in the suite.
 
-    tools/slips.py [--work DIR] [--only NAME ...] [--jobs N]
+    tools/slips.py [--work DIR] [--only NAME ...] [--jobs N] [--exclude REGEX]
 
 Prints one line a slip and a count at the end; exits 1 if any slip passed.
 """
@@ -159,6 +159,7 @@ def main():
     parser.add_argument("--work", default="/tmp/advert-slips")
     parser.add_argument("--only", nargs="*", default=None)
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--exclude", help="a ctest -E pattern: measure the suite without those tests")
     args = parser.parse_args()
 
     src = os.path.join(args.work, "src")
@@ -170,7 +171,7 @@ def main():
         target = os.path.join(src, name)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         if not os.path.exists(target) or open(os.path.join(here, name), "rb").read() != open(target, "rb").read():
-            shutil.copy2(os.path.join(here, name), target)
+            shutil.copy(os.path.join(here, name), target)  # a new mtime, so the build sees it
 
     log = open(os.path.join(args.work, "slips.log"), "w")
     jobs = str(args.jobs)
@@ -178,6 +179,8 @@ def main():
             run(["cmake", "--build", build, "-j", jobs], src, log) != 0:
         sys.exit("slips: the unchanged tree does not build (see %s)" % log.name)
     test = ["ctest", "--test-dir", build, "-LE", "slow", "-j", jobs, "--timeout", "120"]
+    if args.exclude:
+        test += ["-E", args.exclude]
     if run(test, src, log) != 0:
         sys.exit("slips: the unchanged tree fails its tests (see %s)" % log.name)
 
