@@ -264,9 +264,6 @@ ParseResult parse_options(int argc, char** argv) {
         options.window.scale = static_cast<int>(*decimal_integer(scale, 1, 16));
     }
     options.record.length = *decimal_real(length, 0, kMaxLength);
-    if (!options.record.file.empty()) {
-        options.record.format = *record_format_of(options.record.file);
-    }
     for (const std::string& text : key_times) {
         options.key_times.push_back(*decimal_real(text, 0, kMaxSeconds));
     }

@@ -27,7 +27,6 @@ enum class RecordFormat { gif, mp4, webm };
 
 struct RecordOptions {
     std::string file;     // .gif, .mp4 or .webm; empty = no recording
-    RecordFormat format = RecordFormat::gif;
     double length = 20;   // virtual seconds until the key press
 };
 
