@@ -87,6 +87,9 @@ Beside create_beside(const std::string& target) {
     const std::string directory = directory_of(beside.destination);
     const std::string name = beside.destination.substr(directory.size());
     const size_t room = longest_name(directory);
+    if (name.size() > room) {
+        cannot_write(target, ENAMETOOLONG);  // before anything is made
+    }
     const std::string pattern =
         directory + shortened(name, room > kSuffixLength ? room - kSuffixLength : 0) + kSuffix;
     std::vector<char> made(pattern.begin(), pattern.end());

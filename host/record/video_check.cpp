@@ -48,7 +48,9 @@ std::string mp4_fault(const Source& bytes) {
             length = big_endian(head + 8, 8);
             header = 16;
         } else if (length == 0) {
-            length = size - at;  // the last box, to the end of the file
+            // "To the end of the file": what the muxer writes before it
+            // knows the length, and replaces when it finishes.
+            return "box '" + type + "' was never given its length";
         }
         if (length < header) {
             return "box '" + type + "' has an impossible length";

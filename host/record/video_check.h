@@ -15,8 +15,8 @@ namespace host::record {
 enum class VideoFormat { mp4, webm };
 
 // Empty when the bytes are a whole file of the format, else what is wrong.
-// MP4: boxes from the file's first byte to its last, "ftyp" first, with a
-// "moov" and an "mdat". WebM: an EBML header and one Segment of known size
+// MP4: boxes of known length from the file's first byte to its last,
+// "ftyp" first, with a "moov" and an "mdat". WebM: an EBML header and one Segment of known size
 // that ends where the file ends, its elements filling it exactly, among
 // them Info, Tracks, a Cluster and the Cues that are written last.
 std::string container_fault(const std::vector<uint8_t>& bytes, VideoFormat format);
