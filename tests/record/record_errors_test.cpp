@@ -75,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"full_disk_gif", "full.gif", "No space left", {"--length", "3"}, 0, true},
         // ulimit -f: the write past the limit fails (SIGXFSZ is ignored).
         FailureCase{"size_limit_gif", "big.gif", "File too large", {"--length", "20"}, 64 * 1024},
-        FailureCase{"size_limit_at_once_gif", "big.gif", "File too large", {"--length", "2"}, 100},
+        // (the limit holds for the error file too: room for the line)
+        FailureCase{"size_limit_at_once_gif", "big.gif", "File too large", {"--length", "2"}, 1024},
         FailureCase{"size_limit_over_a_file_gif", "big.gif", "File too large",
                     {"--length", "20"}, 64 * 1024, false, false, true},
         FailureCase{"ffmpeg_missing", "show.mp4", "ffmpeg", {"--length", "3"}, 0, false, true},
