@@ -337,6 +337,14 @@ TEST_F(Scratch, UnwritableScreenshotFailsCleanly) {
     EXPECT_NE(full.err.find("/dev/full"), std::string::npos) << full.err;
     EXPECT_TRUE(fs::is_character_file("/dev/full")) << "the device is left as it was";
     EXPECT_TRUE(fs::is_empty(dir)) << "no partial file is left behind";
+
+    // A file-size limit (one block) is a full disk, not a fatal signal.
+    const Outcome limited =
+        run_with_environment("ulimit -f 1;", "--screenshot " + at("big.png") + " --at 1");
+    EXPECT_EQ(limited.status, 1) << limited.err;
+    EXPECT_EQ(std::count(limited.err.begin(), limited.err.end(), '\n'), 1) << limited.err;
+    EXPECT_NE(limited.err.find("File too large"), std::string::npos) << limited.err;
+    EXPECT_TRUE(fs::is_empty(dir)) << "no partial file is left behind";
 }
 
 }  // namespace
