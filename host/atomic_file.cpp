@@ -1,5 +1,6 @@
 #include "host/atomic_file.h"
 
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,29 +12,114 @@
 
 namespace host {
 
+namespace {
+
+constexpr char kSuffix[] = ".partial-XXXXXX";
+constexpr size_t kSuffixLength = sizeof kSuffix - 1;
+constexpr int kMaxLinks = 40;  // as the kernel follows at most
+
+[[noreturn]] void cannot_write(const std::string& target, int error) {
+    throw std::runtime_error("cannot write " + target + ": " + std::strerror(error));
+}
+
+std::string directory_of(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return std::string();
+    }
+    return path.substr(0, slash + 1);  // with its slash; "/" for the root
+}
+
+// The longest name the directory holds (NAME_MAX where it does not say).
+size_t longest_name(const std::string& directory) {
+    const long limit = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<size_t>(limit) : size_t{NAME_MAX};
+}
+
+// The name's first bytes, at most `room` of them, not ending inside a UTF-8
+// character.
+std::string shortened(const std::string& name, size_t room) {
+    if (name.size() <= room) {
+        return name;
+    }
+    size_t end = room;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
+        --end;  // name[end] continues a character: cut before that character
+    }
+    return name.substr(0, end);
+}
+
+}  // namespace
+
+std::string follow_links(const std::string& path) {
+    std::string at = path;
+    for (int k = 0; k < kMaxLinks; ++k) {
+        struct stat info {};
+        if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return at;
+        }
+        std::vector<char> link(static_cast<size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1);
+        const ssize_t length = readlink(at.c_str(), link.data(), link.size());
+        if (length < 0 || static_cast<size_t>(length) >= link.size()) {
+            return at;  // changed under us: let the open say what is wrong
+        }
+        const std::string leads_to(link.data(), static_cast<size_t>(length));
+        at = !leads_to.empty() && leads_to.front() == '/' ? leads_to
+                                                          : directory_of(at) + leads_to;
+    }
+    cannot_write(path, ELOOP);
+}
+
+int sync_and_close(int fd) {
+    const int synced = fsync(fd) == 0 ? 0 : errno;
+    const int closed = close(fd) == 0 ? 0 : errno;
+    return synced != 0 ? synced : closed;
+}
+
 Beside create_beside(const std::string& target) {
+    Beside beside;
+    beside.destination = follow_links(target);
     struct stat existing {};
-    if (stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-        return {};
+    const bool replaces = stat(beside.destination.c_str(), &existing) == 0;
+    if (replaces && !S_ISREG(existing.st_mode)) {
+        return beside;
     }
-    std::string pattern = target + ".partial-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
+    const std::string directory = directory_of(beside.destination);
+    const std::string name = beside.destination.substr(directory.size());
+    const size_t room = longest_name(directory);
+    if (name.size() > room) {
+        cannot_write(target, ENAMETOOLONG);  // before anything is made
+    }
+    const std::string pattern =
+        directory + shortened(name, room > kSuffixLength ? room - kSuffixLength : 0) + kSuffix;
+    std::vector<char> made(pattern.begin(), pattern.end());
+    made.push_back('\0');
+    const int fd = mkstemp(made.data());
     if (fd < 0) {
-        throw std::runtime_error("cannot write " + target + ": " + std::strerror(errno));
+        cannot_write(target, errno);
     }
-    // mkstemp makes the file private; give it the mode a new file would get.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, static_cast<mode_t>(0666 & ~mask));
-    return {fd, name.data()};
+    if (replaces) {
+        // As the file it replaces; the owner only where that is allowed.
+        if (existing.st_uid != geteuid() || existing.st_gid != getegid()) {
+            [[maybe_unused]] const int ignored = fchown(fd, existing.st_uid, existing.st_gid);
+        }
+        fchmod(fd, existing.st_mode & 07777);
+    } else {
+        // mkstemp makes the file private; give it the mode a new file would get.
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, static_cast<mode_t>(0666 & ~mask));
+    }
+    beside.fd = fd;
+    beside.name = made.data();
+    return beside;
 }
 
 AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
     const Beside beside = create_beside(target_);
+    destination_ = beside.destination;
     if (beside.fd < 0) {
-        stream_ = std::fopen(target_.c_str(), "wb");
+        stream_ = std::fopen(destination_.c_str(), "wb");
         if (stream_ == nullptr) {
             fail(std::strerror(errno));
         }
@@ -63,18 +149,24 @@ void AtomicFile::fail(const std::string& why) const {
 }
 
 void AtomicFile::commit() {
-    const bool flushed =
-        std::fflush(stream_) == 0 && (temporary_.empty() || fsync(fileno(stream_)) == 0);
-    const int error = errno;
-    const bool closed = std::fclose(stream_) == 0;
+    FILE* stream = stream_;
     stream_ = nullptr;
-    if (!flushed || !closed) {
-        fail(std::strerror(flushed ? errno : error));
+    const int flushed = std::fflush(stream) == 0 ? 0 : errno;
+    // The descriptor outlives the stream for fsync; fclose then frees both.
+    const int fd = dup(fileno(stream));
+    const int closed = std::fclose(stream) == 0 ? 0 : errno;
+    int synced = fd >= 0 ? 0 : errno;
+    if (fd >= 0) {
+        synced = temporary_.empty() ? (close(fd) == 0 ? 0 : errno) : sync_and_close(fd);
+    }
+    const int error = flushed != 0 ? flushed : closed != 0 ? closed : synced;
+    if (error != 0) {
+        fail(std::strerror(error));
     }
     if (temporary_.empty()) {
         return;  // written in place
     }
-    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    if (std::rename(temporary_.c_str(), destination_.c_str()) != 0) {
         fail(std::strerror(errno));
     }
     temporary_.clear();

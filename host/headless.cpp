@@ -25,15 +25,12 @@ std::vector<double> effective_key_times(const Options& options) {
     return {last};
 }
 
-int run_headless(const Options& options) {
-    const std::vector<double> keys = effective_key_times(options);
-    if (keys.empty()) {
-        std::cerr << "advert: a headless show needs --key-at SECONDS or --screenshot FILE "
-                     "--at SECONDS to know when it ends\n";
-        return 2;
-    }
-
+Screenshots take_screenshots(const Options& options, const std::vector<double>& keys,
+                             bool echo) {
     emu::Machine machine(options.machine);
+    if (!echo) {
+        machine.set_print_sink([](std::string_view) {});
+    }
     for (double at : keys) {
         machine.press_key(emu::seconds_to_dots(at), kKeyCharacter);
     }
@@ -46,35 +43,45 @@ int run_headless(const Options& options) {
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         return options.screenshots[a].at < options.screenshots[b].at;
     });
-    std::vector<emu::Screen> shots(order.size());
+    Screenshots result;
+    result.screens.resize(order.size());
     size_t next = 0;
     auto due = [&](size_t k) { return emu::seconds_to_dots(options.screenshots[order[k]].at); };
     if (!order.empty()) {
         machine.set_alarm(due(0), [&](emu::Machine& m) {
             while (next < order.size() && due(next) <= m.now()) {
-                shots[order[next]] = m.screen();
+                result.screens[order[next]] = m.screen();
                 ++next;
             }
             return next < order.size() ? due(next) : emu::kNever;
         });
     }
-
-    int status = 0;
-    try {
-        status = emu::run_show(machine);
-    } catch (const std::runtime_error& error) {
-        std::cerr << "advert: " << error.what() << '\n';
-        return 1;
-    }
+    result.status = emu::run_show(machine);
     // Moments after the program's end show the screen it left.
     for (; next < order.size(); ++next) {
-        shots[order[next]] = machine.screen();
+        result.screens[order[next]] = machine.screen();
     }
+    return result;
+}
 
+void write_screenshots(const Options& options, const std::vector<emu::Screen>& screens) {
+    for (size_t k = 0; k < screens.size(); ++k) {
+        write_screen_png(options.screenshots[k].file, screens[k]);
+    }
+}
+
+int run_headless(const Options& options) {
+    const std::vector<double> keys = effective_key_times(options);
+    if (keys.empty()) {
+        std::cerr << "advert: a headless show needs --key-at SECONDS or --screenshot FILE "
+                     "--at SECONDS to know when it ends\n";
+        return 2;
+    }
+    int status = 0;
     try {
-        for (size_t k = 0; k < shots.size(); ++k) {
-            write_screen_png(options.screenshots[k].file, shots[k]);
-        }
+        Screenshots shots = take_screenshots(options, keys, true);
+        status = shots.status;
+        write_screenshots(options, shots.screens);
     } catch (const std::runtime_error& error) {
         std::cerr << "advert: " << error.what() << '\n';
         return 1;

@@ -3,6 +3,9 @@
 #ifndef ADVERT_HOST_HEADLESS_H
 #define ADVERT_HOST_HEADLESS_H
 
+#include <vector>
+
+#include "emu/machine.h"
 #include "host/options.h"
 
 namespace host {
@@ -14,6 +17,21 @@ int run_headless(const Options& options);
 // The key presses the run gets: the given times, or one right after the
 // last screenshot when no time is given.
 std::vector<double> effective_key_times(const Options& options);
+
+// The screens of options.screenshots (in their order) from a run of the
+// show with these key presses, and the show's status; what the show prints
+// goes to standard output when `echo` is set. Throws
+// std::runtime_error when the emulated program fails.
+struct Screenshots {
+    int status = 0;
+    std::vector<emu::Screen> screens;
+};
+Screenshots take_screenshots(const Options& options, const std::vector<double>& keys,
+                             bool echo);
+
+// Writes each screen to its file (each complete or not at all). Throws
+// std::runtime_error with a one-line reason.
+void write_screenshots(const Options& options, const std::vector<emu::Screen>& screens);
 
 }  // namespace host
 

@@ -2,79 +2,223 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <iostream>
+#include <type_traits>
 
 namespace host {
 
 namespace {
 
-constexpr uint32_t kMaxHeap = 640 * 1024;
+constexpr int64_t kMaxHeap = 640 * 1024;
+constexpr int64_t kMaxSeconds = 1000000;
+constexpr int64_t kMaxLength = 3600;
 
-CLI::Validator virtual_seconds() {
+// The text without one leading '+', which std::from_chars does not take.
+std::string_view unsigned_part(std::string_view text) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') {
+            return {};  // "+-5" is no number
+        }
+    }
+    return text;
+}
+
+bool looks_hexadecimal(std::string_view text) {
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        text.remove_prefix(1);
+    }
+    return text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+}
+
+enum class Reading { ok, out_of_range, not_whole, not_decimal, not_a_number };
+
+template <typename Number>
+Reading read_decimal(std::string_view text, Number low, Number high, Number& value) {
+    const std::string_view digits = unsigned_part(text);
+    const char* const first = digits.data();
+    const char* const last = first + digits.size();
+    std::from_chars_result result{};
+    if constexpr (std::is_integral_v<Number>) {
+        result = std::from_chars(first, last, value, 10);
+    } else {
+        result = std::from_chars(first, last, value, std::chars_format::general);
+    }
+    const bool whole_text = !digits.empty() && result.ptr == last;
+    if (looks_hexadecimal(text)) {
+        return Reading::not_decimal;
+    }
+    if (whole_text && result.ec == std::errc::result_out_of_range) {
+        return Reading::out_of_range;
+    }
+    if (!whole_text || result.ec != std::errc()) {
+        if constexpr (std::is_integral_v<Number>) {
+            double real = 0;
+            if (read_decimal(text, -HUGE_VAL, HUGE_VAL, real) == Reading::ok) {
+                return Reading::not_whole;
+            }
+        }
+        return Reading::not_a_number;
+    }
+    if constexpr (!std::is_integral_v<Number>) {
+        if (std::isnan(value)) {
+            return Reading::not_a_number;
+        }
+    }
+    return value < low || value > high ? Reading::out_of_range : Reading::ok;
+}
+
+// A check for a decimal number from low to high; `expected` says what is
+// expected ("cycles per millisecond from 100 to 10000000 are").
+template <typename Number>
+CLI::Validator number_check(Number low, Number high, const std::string& expected) {
     return CLI::Validator(
-        [](std::string& value) -> std::string {
-            double seconds = 0;
-            if (!CLI::detail::lexical_cast(value, seconds) || !std::isfinite(seconds) ||
-                seconds < 0 || seconds > 1e6) {
-                return "a time in seconds from 0 to 1000000 is expected, not " + value;
+        [=](std::string& text) -> std::string {
+            Number value{};
+            switch (read_decimal(text, low, high, value)) {
+                case Reading::ok:
+                    return std::string();
+                case Reading::out_of_range:
+                    return text + " is out of range; " + expected + " expected";
+                case Reading::not_whole:
+                    return text + " is not a whole number; " + expected + " expected";
+                case Reading::not_decimal:
+                    return text + " is not a decimal number; " + expected + " expected";
+                case Reading::not_a_number:
+                    break;
+            }
+            return text + " is not a number; " + expected + " expected";
+        },
+        "");
+}
+
+std::string range_text(int64_t low, int64_t high) {
+    return "from " + std::to_string(low) + " to " + std::to_string(high);
+}
+
+CLI::Validator seconds_check(int64_t high) {
+    return number_check(0.0, static_cast<double>(high), "seconds " + range_text(0, high) + " are");
+}
+
+CLI::Validator file_name_check(bool recording) {
+    return CLI::Validator(
+        [recording](std::string& value) -> std::string {
+            if (value.empty()) {
+                return "a file name is expected";
+            }
+            if (recording && !record_format_of(value)) {
+                return value + " does not end in .gif, .mp4 or .webm";
             }
             return std::string();
         },
-        "SECONDS");
+        "");
 }
 
 }  // namespace
+
+std::optional<int64_t> decimal_integer(std::string_view text, int64_t low, int64_t high) {
+    int64_t value = 0;
+    return read_decimal(text, low, high, value) == Reading::ok ? std::optional(value)
+                                                               : std::nullopt;
+}
+
+std::optional<double> decimal_real(std::string_view text, double low, double high) {
+    double value = 0;
+    return read_decimal(text, low, high, value) == Reading::ok ? std::optional(value)
+                                                               : std::nullopt;
+}
+
+std::optional<RecordFormat> record_format_of(const std::string& file) {
+    const size_t dot = file.find_last_of('.');
+    if (dot == std::string::npos || file.find('/', dot) != std::string::npos) {
+        return std::nullopt;
+    }
+    std::string extension = file.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == "gif") {
+        return RecordFormat::gif;
+    }
+    if (extension == "mp4") {
+        return RecordFormat::mp4;
+    }
+    if (extension == "webm") {
+        return RecordFormat::webm;
+    }
+    return std::nullopt;
+}
 
 ParseResult parse_options(int argc, char** argv) {
     CLI::App app(
         "advert: the BBS advertisement show on an emulated VGA PC.\n"
         "A logo zooms in, seven board lines rise into place and fireworks burst\n"
         "until a key is pressed. Times are virtual: seconds of the emulated PC's\n"
-        "clock from the program's start.",
+        "clock from the program's start. Numbers are decimal.",
         "advert");
     app.get_formatter()->column_width(30);
 
     Options options;
     std::vector<std::string> files;
-    std::vector<double> times;
+    std::vector<std::string> times;
+    std::vector<std::string> key_times;
     std::string machine = "vga";
-    uint32_t memory = options.machine.heap_capacity;
-    uint32_t speed = options.machine.cycles_per_ms;
+    std::string memory = std::to_string(options.machine.heap_capacity);
+    std::string speed = std::to_string(options.machine.cycles_per_ms);
+    std::string scale;
+    std::string length = "20";
 
     app.add_option("--screenshot", files,
                    "Write an indexed PNG of the screen to FILE (repeatable; pairs with --at)")
-        ->type_name("FILE");
-    app.add_option("--at", times, "Virtual time of the matching --screenshot")
-        ->check(virtual_seconds());
-    app.add_option("--key-at", options.key_times,
-                   "Press a key at this virtual time (repeatable). With screenshots and no\n"
-                   "key time, a key is pressed right after the last screenshot")
-        ->check(virtual_seconds());
+        ->type_name("FILE")
+        ->check(file_name_check(false));
+    app.add_option("--at", times, "Virtual time of the matching --screenshot, 0 to 1000000")
+        ->type_name("SECONDS")
+        ->check(seconds_check(kMaxSeconds));
+    app.add_option("--key-at", key_times,
+                   "Press a key at this virtual time (repeatable), 0 to 1000000. With\n"
+                   "screenshots and no key time, a key is pressed right after the last\n"
+                   "screenshot; in a recording, instead of the one at --length")
+        ->type_name("SECONDS")
+        ->check(seconds_check(kMaxSeconds));
     app.add_option("--machine", machine, "The display adapter: vga, or ega (no VGA BIOS)")
         ->check(CLI::IsMember({"vga", "ega"}))
         ->capture_default_str();
-    app.add_option("--memory", memory, "Heap capacity of the emulated runtime, in bytes")
-        ->check(CLI::Range(0u, kMaxHeap))
+    app.add_option("--memory", memory,
+                   "Heap capacity of the emulated runtime in bytes, 0 to 655360")
+        ->type_name("BYTES")
+        ->check(number_check<int64_t>(0, kMaxHeap, "a whole number of bytes " +
+                                                    range_text(0, kMaxHeap) + " is"))
         ->capture_default_str();
     app.add_option("--speed", speed,
-                   "Virtual CPU speed in cycles per millisecond, as an emulator's cycles\n"
-                   "setting; every BIOS, DOS and port call and every screen byte costs\n"
-                   "cycles, so this sets the pace of the whole show")
-        ->check(CLI::Range(100u, 10000000u))
+                   "Virtual CPU speed in cycles per millisecond (100 to 10000000), as an\n"
+                   "emulator's cycles setting; every BIOS, DOS and port call and every\n"
+                   "screen byte costs cycles, so this sets the pace of the whole show")
+        ->type_name("CYCLES")
+        ->check(number_check<int64_t>(100, 10000000,
+                             "cycles per millisecond " + range_text(100, 10000000) + " are"))
         ->capture_default_str();
     app.add_flag("--fullscreen", options.window.fullscreen, "Open the window full screen");
-    app.add_option("--scale", options.window.scale,
-                   "Integer prescale of the picture before smoothing to the window size")
-        ->check(CLI::Range(1, 16));
+    app.add_option("--scale", scale,
+                   "Integer prescale N, 1 to 16, of the picture before smoothing to the\n"
+                   "window size; the window opens at 320N x 240N. By default the largest\n"
+                   "that fits the window (3 in the 960 x 720 window it opens with)")
+        ->type_name("N")
+        ->check(number_check<int64_t>(1, 16, "a whole number " + range_text(1, 16) + " is"))
+        ->default_str("fit");
     app.add_flag("--square-pixels", options.window.square_pixels,
                  "Show 320 x 200 with square pixels instead of the VGA monitor's 4:3");
     app.add_option("--record", options.record.file,
                    "Record the show to FILE (.gif, .mp4 or .webm) without a window")
-        ->type_name("FILE");
-    app.add_option("--length", options.record.length,
-                   "Virtual seconds of a recording until its key press")
-        ->check(CLI::Range(0.0, 3600.0))
+        ->type_name("FILE")
+        ->check(file_name_check(true));
+    app.add_option("--length", length,
+                   "Virtual seconds of a recording until its key press, 0 to 3600")
+        ->type_name("SECONDS")
+        ->check(seconds_check(kMaxLength))
         ->capture_default_str();
     app.add_flag("--headless", options.headless,
                  "Run without a window (implied by --screenshot); needs --key-at or\n"
@@ -86,6 +230,24 @@ ParseResult parse_options(int argc, char** argv) {
             throw CLI::ValidationError("--screenshot and --at",
                                        "each --screenshot needs its own --at");
         }
+        const bool recording = app.count("--record") > 0;
+        if (recording || options.headless || !files.empty()) {
+            const char* mode = recording ? "--record" : files.empty() ? "--headless" : "--screenshot";
+            for (const char* name : {"--fullscreen", "--scale", "--square-pixels"}) {
+                if (app.count(name) > 0) {
+                    throw CLI::ValidationError(
+                        name, std::string("only for the window, and ") + mode + " runs without one");
+                }
+            }
+        }
+        if (app.count("--length") > 0 && !recording) {
+            throw CLI::ValidationError(
+                "--length", "only for --record (elsewhere a key press is --key-at SECONDS)");
+        }
+        if (app.count("--length") > 0 && !key_times.empty()) {
+            throw CLI::ValidationError("--length and --key-at",
+                                       "both set the key press of a recording; give one");
+        }
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         return {std::nullopt, 0};
@@ -94,11 +256,19 @@ ParseResult parse_options(int argc, char** argv) {
         return {std::nullopt, 2};
     }
 
+    // Every text has passed its check.
     options.machine.adapter = machine == "ega" ? emu::Adapter::ega : emu::Adapter::vga;
-    options.machine.heap_capacity = memory;
-    options.machine.cycles_per_ms = speed;
+    options.machine.heap_capacity = static_cast<uint32_t>(*decimal_integer(memory, 0, kMaxHeap));
+    options.machine.cycles_per_ms = static_cast<uint32_t>(*decimal_integer(speed, 100, 10000000));
+    if (!scale.empty()) {
+        options.window.scale = static_cast<int>(*decimal_integer(scale, 1, 16));
+    }
+    options.record.length = *decimal_real(length, 0, kMaxLength);
+    for (const std::string& text : key_times) {
+        options.key_times.push_back(*decimal_real(text, 0, kMaxSeconds));
+    }
     for (size_t k = 0; k < files.size(); ++k) {
-        options.screenshots.push_back({files[k], times[k]});
+        options.screenshots.push_back({files[k], *decimal_real(times[k], 0, kMaxSeconds)});
     }
     if (!options.screenshots.empty()) {
         options.headless = true;

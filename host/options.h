@@ -2,8 +2,10 @@
 #ifndef ADVERT_HOST_OPTIONS_H
 #define ADVERT_HOST_OPTIONS_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "emu/machine.h"
@@ -21,6 +23,8 @@ struct WindowOptions {
     bool square_pixels = false;  // 320 × 200 at 1:1 instead of 4:3
 };
 
+enum class RecordFormat { gif, mp4, webm };
+
 struct RecordOptions {
     std::string file;     // .gif, .mp4 or .webm; empty = no recording
     double length = 20;   // virtual seconds until the key press
@@ -29,6 +33,8 @@ struct RecordOptions {
 struct Options {
     emu::MachineConfig machine;
     std::vector<ScreenshotRequest> screenshots;
+    // Key presses; in a recording, when given, they take the place of the
+    // one at record.length.
     std::vector<double> key_times;
     bool headless = false;
     WindowOptions window;
@@ -44,6 +50,17 @@ struct ParseResult {
 };
 
 ParseResult parse_options(int argc, char** argv);
+
+// The kind of recording a file name asks for, by its extension (.gif, .mp4
+// or .webm, in any case); nothing for any other name.
+std::optional<RecordFormat> record_format_of(const std::string& file);
+
+// Numbers on the command line are decimal, whatever their leading zeros:
+// no octal, no hexadecimal, no "nan" or "inf". A leading '+' is allowed.
+// Each returns the value, or nothing when the text is no such number or
+// lies outside [low, high].
+std::optional<int64_t> decimal_integer(std::string_view text, int64_t low, int64_t high);
+std::optional<double> decimal_real(std::string_view text, double low, double high);
 
 }  // namespace host
 

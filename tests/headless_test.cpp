@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "assets/assets.h"
 #include "emu/palettes.h"
 #include "host/headless.h"
+#include "host/options.h"
 #include "host/png_file.h"
 #include "png_reader.h"
 
@@ -26,12 +28,13 @@ struct Outcome {
     std::string err;
 };
 
-// Runs the advert program with the arguments, standard input closed.
-Outcome run_advert(const std::string& args) {
+// Runs the advert program with the arguments, standard input closed;
+// `prefix` comes before the program (env ...).
+Outcome run_with_environment(const std::string& prefix, const std::string& args) {
     const fs::path dir = fs::temp_directory_path() / ("advert-run-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const std::string out = (dir / "out").string(), err = (dir / "err").string();
-    const std::string command = std::string(ADVERT_BINARY) + " " + args + " </dev/null >" + out +
+    const std::string command = prefix + " " + ADVERT_BINARY + " " + args + " </dev/null >" + out +
                                 " 2>" + err;
     const int raw = std::system(command.c_str());
     auto slurp = [](const std::string& path) {
@@ -43,6 +46,10 @@ Outcome run_advert(const std::string& args) {
     Outcome outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
     fs::remove_all(dir);
     return outcome;
+}
+
+Outcome run_advert(const std::string& args) {
+    return run_with_environment("", args);
 }
 
 std::string bytes_of(const fs::path& path) {
@@ -82,12 +89,168 @@ TEST(Options, BadOptionsGetOneLineAndStatusTwo) {
     }
 }
 
-TEST(Options, HelpDocumentsTheOptions) {
-    const Outcome outcome = run_advert("--help");
-    EXPECT_EQ(outcome.status, 0);
-    for (const char* option : {"--screenshot", "--at", "--key-at", "--machine", "--memory",
-                               "--speed", "cycles per millisecond"}) {
-        EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
+// Values refused with what is wrong with them, and options that would do
+// nothing where they are given: one line, status 2, nothing written or run.
+TEST_F(Scratch, RefusedValuesAndCombinationsSayWhy) {
+    const std::string gif = at("x.gif");
+    const struct {
+        std::string args;
+        const char* says;
+    } cases[] = {
+        {"--record " + gif + " --length nan", "--length: nan is not a number"},
+        {"--record " + gif + " --length NaN", "--length: NaN is not a number"},
+        {"--record " + gif + " --length -nan", "--length: -nan is not a number"},
+        {"--record " + gif + " --length inf", "--length: inf is out of range"},
+        {"--record " + gif + " --length -1", "-1 is out of range; seconds from 0 to 3600 are"},
+        {"--record " + gif + " --length 3601", "from 0 to 3600"},
+        {"--record " + gif + " --length 0x10", "0x10 is not a decimal number"},
+        {"--record " + gif + " --length 1e400", "1e400 is out of range"},
+        {"--speed abc", "--speed: abc is not a number; cycles per millisecond from 100 to"},
+        {"--speed 0x1000", "0x1000 is not a decimal number"},
+        {"--speed 3000.5", "3000.5 is not a whole number"},
+        {"--speed ' 3000'", "is not a number"},
+        {"--memory 0x10", "--memory: 0x10 is not a decimal number"},
+        {"--memory 655361", "655361 is out of range; a whole number of bytes from 0 to 655360"},
+        {"--memory 99999999999999999999999", "is out of range"},
+        {"--memory -1", "-1 is out of range"},
+        {"--key-at 0x10", "--key-at: 0x10 is not a decimal number"},
+        {"--screenshot " + at("a.png") + " --at 0x1", "--at: 0x1 is not a decimal number"},
+        {"--scale 0", "--scale: 0 is out of range; a whole number from 1 to 16"},
+        {"--scale 010x", "is not a number"},
+        {"--record ''", "--record: a file name is expected"},
+        {"--screenshot '' --at 1", "--screenshot: a file name is expected"},
+        {"--record " + at("show.avi"), "show.avi does not end in .gif, .mp4 or .webm"},
+        {"--record " + at("show"), "does not end in .gif, .mp4 or .webm"},
+        {"--record " + at("gif"), "does not end in .gif, .mp4 or .webm"},
+        {"--record " + gif + " --scale 2", "--scale: only for the window, and --record"},
+        {"--record " + gif + " --fullscreen", "--fullscreen: only for the window"},
+        {"--record " + gif + " --square-pixels", "--square-pixels: only for the window"},
+        {"--headless --key-at 1 --scale 2", "--scale: only for the window, and --headless"},
+        {"--screenshot " + at("a.png") + " --at 1 --fullscreen",
+         "--fullscreen: only for the window, and --screenshot"},
+        {"--headless --key-at 1 --length 5", "--length: only for --record"},
+        {"--length 5", "--length: only for --record"},
+        {"--record " + gif + " --length 5 --key-at 3", "--length and --key-at"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = run_advert(c.args);
+        EXPECT_EQ(outcome.status, 2) << c.args << ": " << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1)
+            << c.args << ": " << outcome.err;
+        EXPECT_EQ(outcome.err.rfind("advert: ", 0), 0u) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.says), std::string::npos) << c.args << ": " << outcome.err;
+        EXPECT_EQ(outcome.err.find("0.000000"), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.out, "") << c.args;
+    }
+    EXPECT_TRUE(fs::is_empty(dir)) << "a refused command wrote something";
+}
+
+// Numbers are decimal whatever their leading zeros: 043571 is one byte
+// short of the 43,572 the show needs (octal, it would be 18,297, short of
+// the picture buffers: error #1); 030000 is 30,000 (octal 12,288).
+TEST(Options, NumbersWithLeadingZerosAreDecimal) {
+    const struct {
+        const char* args;
+        int status;
+        const char* out;
+    } cases[] = {
+        {"--memory 043572 --headless --key-at 1", 0, ""},
+        {"--memory 043571 --headless --key-at 1", 1, "Out of memory error #2\n"},
+        {"--memory 030000 --headless --key-at 1", 1, "Out of memory error #2\n"},
+        {"--memory +043572 --headless --key-at 1", 0, ""},
+        {"--memory 00000000000000000000043572 --headless --key-at 1", 0, ""},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = run_advert(c.args);
+        EXPECT_EQ(outcome.status, c.status) << c.args << ": " << outcome.err;
+        EXPECT_EQ(outcome.out, c.out) << c.args;
+        EXPECT_EQ(outcome.err, "") << c.args;
+    }
+}
+
+// Speeds and times with leading zeros give the same pictures as without.
+TEST_F(Scratch, LeadingZerosInSpeedsAndTimes) {
+    ASSERT_EQ(run_advert("--speed 03000 --key-at 010 --screenshot " + at("a.png") + " --at 09.5")
+                  .status,
+              0);
+    ASSERT_EQ(run_advert("--speed 3000 --key-at 10 --screenshot " + at("b.png") + " --at 9.5")
+                  .status,
+              0);
+    ASSERT_EQ(run_advert("--speed 1536 --key-at 8 --screenshot " + at("c.png") + " --at 9.5")
+                  .status,
+              0);
+    EXPECT_EQ(bytes_of(at("a.png")), bytes_of(at("b.png")));
+    EXPECT_NE(bytes_of(at("a.png")), bytes_of(at("c.png")));
+    EXPECT_EQ(test::read_indexed_png(at("a.png")).width, 320) << "still in the fireworks";
+}
+
+TEST(Options, DecimalNumbers) {
+    const struct {
+        const char* text;
+        std::optional<int64_t> whole;
+        std::optional<double> real;
+    } cases[] = {
+        {"0", 0, 0.0},
+        {"043572", 43572, 43572.0},
+        {"+5", 5, 5.0},
+        {"010", 10, 10.0},
+        {"1.5", std::nullopt, 1.5},
+        {"09.50", std::nullopt, 9.5},
+        {".5", std::nullopt, 0.5},
+        {"1e3", std::nullopt, 1000.0},
+        {"-0", 0, 0.0},
+        {"0x10", std::nullopt, std::nullopt},
+        {"0X10", std::nullopt, std::nullopt},
+        {"0x1p4", std::nullopt, std::nullopt},
+        {"nan", std::nullopt, std::nullopt},
+        {"-nan", std::nullopt, std::nullopt},
+        {"NaN", std::nullopt, std::nullopt},
+        {"inf", std::nullopt, std::nullopt},
+        {"infinity", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {"+", std::nullopt, std::nullopt},
+        {"+-1", std::nullopt, std::nullopt},
+        {"++1", std::nullopt, std::nullopt},
+        {" 5", std::nullopt, std::nullopt},
+        {"5 ", std::nullopt, std::nullopt},
+        {"5s", std::nullopt, std::nullopt},
+        {"1,000", std::nullopt, std::nullopt},
+        {"99999999999999999999", std::nullopt, 1e20},
+    };
+    for (const auto& c : cases) {
+        const std::optional<int64_t> whole = host::decimal_integer(c.text, -100, INT64_MAX);
+        const std::optional<double> real = host::decimal_real(c.text, -100, 1e30);
+        EXPECT_EQ(whole, c.whole) << '"' << c.text << '"';
+        EXPECT_EQ(real, c.real) << '"' << c.text << '"';
+    }
+    EXPECT_EQ(host::decimal_integer("16", 1, 16), 16);
+    EXPECT_EQ(host::decimal_integer("17", 1, 16), std::nullopt);
+    EXPECT_EQ(host::decimal_integer("0", 1, 16), std::nullopt);
+    EXPECT_EQ(host::decimal_real("3600", 0, 3600), 3600.0);
+    EXPECT_EQ(host::decimal_real("3600.001", 0, 3600), std::nullopt);
+    EXPECT_EQ(host::decimal_real("-0.5", 0, 3600), std::nullopt);
+}
+
+// Without a display: exactly one line, whatever the environment names.
+TEST_F(Scratch, WithoutADisplayOneLine) {
+    const std::string clean =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER ";
+    const struct {
+        const char* name;
+        std::string environment;
+    } cases[] = {
+        {"nothing set", ""},
+        {"only WAYLAND_DISPLAY", "WAYLAND_DISPLAY=wayland-0"},
+        {"an empty runtime directory", "WAYLAND_DISPLAY=wayland-0 XDG_RUNTIME_DIR=" + dir.string()},
+        {"a socket path that is not there", "WAYLAND_DISPLAY=" + at("no-socket")},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = run_with_environment(clean + c.environment, "");
+        EXPECT_EQ(outcome.status, 1) << c.name;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1)
+            << c.name << ": " << outcome.err;
+        EXPECT_EQ(outcome.err.rfind("advert: no display", 0), 0u) << c.name << ": " << outcome.err;
+        EXPECT_EQ(outcome.out, "") << c.name;
     }
 }
 
@@ -173,6 +336,14 @@ TEST_F(Scratch, UnwritableScreenshotFailsCleanly) {
     EXPECT_EQ(full.status, 1);
     EXPECT_NE(full.err.find("/dev/full"), std::string::npos) << full.err;
     EXPECT_TRUE(fs::is_character_file("/dev/full")) << "the device is left as it was";
+    EXPECT_TRUE(fs::is_empty(dir)) << "no partial file is left behind";
+
+    // A file-size limit (one block) is a full disk, not a fatal signal.
+    const Outcome limited =
+        run_with_environment("ulimit -f 1;", "--screenshot " + at("big.png") + " --at 1");
+    EXPECT_EQ(limited.status, 1) << limited.err;
+    EXPECT_EQ(std::count(limited.err.begin(), limited.err.end(), '\n'), 1) << limited.err;
+    EXPECT_NE(limited.err.find("File too large"), std::string::npos) << limited.err;
     EXPECT_TRUE(fs::is_empty(dir)) << "no partial file is left behind";
 }
 

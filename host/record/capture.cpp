@@ -1,5 +1,7 @@
 #include "host/record/capture.h"
 
+#include <algorithm>
+
 #include "emu/program.h"
 #include "emu/vga_timing.h"
 #include "host/record/interrupt.h"
@@ -11,12 +13,21 @@ constexpr uint8_t kKeyCharacter = ' ';
 constexpr uint8_t kGraphicsMode = 0x13;
 }  // namespace
 
+std::vector<double> record_key_times(const Options& options) {
+    if (!options.key_times.empty()) {
+        return options.key_times;
+    }
+    return {options.record.length};
+}
+
 Capture capture_show(const Options& options, const FrameSink& sink, bool echo) {
     emu::Machine machine(options.machine);
     if (!echo) {
         machine.set_print_sink([](std::string_view) {});
     }
-    machine.press_key(emu::seconds_to_dots(options.record.length), kKeyCharacter);
+    for (double at : record_key_times(options)) {
+        machine.press_key(emu::seconds_to_dots(at), kKeyCharacter);
+    }
 
     Capture capture;
     bool started = false;
@@ -42,7 +53,8 @@ Capture capture_show(const Options& options, const FrameSink& sink, bool echo) {
 }
 
 uint64_t expected_frames(const Options& options) {
-    const uint64_t key = emu::seconds_to_dots(options.record.length);
+    const std::vector<double> keys = record_key_times(options);
+    const uint64_t key = emu::seconds_to_dots(*std::min_element(keys.begin(), keys.end()));
     return key / emu::kDotsPerFrame + 1;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "emu/machine.h"
 #include "host/options.h"
@@ -24,14 +25,18 @@ struct Capture {
     uint64_t first = 0;    // frame boundary of frame 0, counted from the start
 };
 
-// Runs the show with one key press at options.record.length and hands every
+// The key presses of a recording: options.key_times when given, else one at
+// options.record.length.
+std::vector<double> record_key_times(const Options& options);
+
+// Runs the show with the recording's key presses and hands every
 // recorded frame to the sink, in order; what the show prints goes to
 // standard output when `echo` is set. Checks for a noted signal at every
 // frame boundary. Throws std::runtime_error when the emulated program fails.
 Capture capture_show(const Options& options, const FrameSink& sink, bool echo);
 
-// Frame boundaries from the recording's start to the key press: the
-// recording's expected length, for progress.
+// Frame boundaries from the program's start to the first key press: about
+// the recording's length, for progress.
 uint64_t expected_frames(const Options& options);
 
 }  // namespace host::record

@@ -17,9 +17,15 @@ double seconds(uint64_t frames) {
     return emu::dots_to_seconds(frames * emu::kDotsPerFrame);
 }
 
-std::string size_text(uint64_t bytes) {
+std::string size_text(std::optional<uint64_t> known) {
+    if (!known) {
+        return "nothing written yet";
+    }
+    const uint64_t bytes = *known;
     char text[32];
-    if (bytes >= 1024 * 1024) {
+    if (bytes < 1024) {
+        std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+    } else if (bytes >= 1024 * 1024) {
         std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
     } else {
         std::snprintf(text, sizeof text, "%.0f KB", static_cast<double>(bytes) / 1024.0);
@@ -30,7 +36,7 @@ std::string size_text(uint64_t bytes) {
 }  // namespace
 
 std::string progress_line(const std::string& label, uint64_t frames, uint64_t total,
-                          uint64_t bytes) {
+                          std::optional<uint64_t> bytes) {
     const uint64_t shown_total = std::max(total, frames);
     const int filled =
         shown_total == 0 ? kBarWidth : static_cast<int>(frames * kBarWidth / shown_total);
@@ -52,7 +58,7 @@ Progress::~Progress() {
     }
 }
 
-void Progress::draw(uint64_t frames, uint64_t bytes) {
+void Progress::draw(uint64_t frames, std::optional<uint64_t> bytes) {
     std::fprintf(stderr, "\r%s\x1b[K", progress_line(label_, frames, total_, bytes).c_str());
     std::fflush(stderr);
     drawn_ = true;
@@ -63,7 +69,7 @@ void Progress::relabel(std::string label) {
     drawn_at_least_once_ = false;
 }
 
-void Progress::update(uint64_t frames, uint64_t bytes) {
+void Progress::update(uint64_t frames, std::optional<uint64_t> bytes) {
     if (!enabled_) {
         return;
     }
@@ -80,6 +86,7 @@ void Progress::done(uint64_t frames, uint64_t bytes) {
     if (!enabled_) {
         return;
     }
+    total_ = frames;
     draw(frames, bytes);
     std::fputs("\n", stderr);
     drawn_ = false;

@@ -55,6 +55,35 @@ std::vector<std::string> ffmpeg_arguments(VideoFormat format, const std::string&
     return args;
 }
 
+// The name ffmpeg is given for a path: absolute, behind its file protocol.
+std::string ffmpeg_name(const std::string& path) {
+    if (!path.empty() && path.front() == '/') {
+        return "file:" + path;
+    }
+    std::vector<char> here(4096);
+    while (getcwd(here.data(), here.size()) == nullptr) {
+        if (errno != ERANGE) {
+            throw std::runtime_error(std::string("cannot find the current directory: ") +
+                                     std::strerror(errno));
+        }
+        here.resize(here.size() * 2);
+    }
+    std::string directory(here.data());
+    if (directory.back() != '/') {
+        directory += '/';
+    }
+    return "file:" + directory + path;
+}
+
+void replace_all(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty()) {
+        return;
+    }
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
 int descriptor_above(int fd, int minimum) {
     const int moved = fcntl(fd, F_DUPFD_CLOEXEC, minimum);
     const int error = errno;
@@ -67,13 +96,15 @@ int descriptor_above(int fd, int minimum) {
 
 VideoWriter::VideoWriter(std::string target, VideoFormat format)
     : target_(std::move(target)),
+      format_(format),
       rgb_(static_cast<size_t>(kFrameWidth) * kFrameHeight * 3) {
     auto fail = [&](const std::string& why) {
         throw std::runtime_error("cannot write " + target_ + ": " + why);
     };
     const Beside beside = create_beside(target_);
+    destination_ = beside.destination;
     if (beside.fd < 0) {
-        output_ = target_;  // a device: written in place
+        output_ = destination_;  // a device: written in place
     } else {
         close(beside.fd);  // ffmpeg opens it by name
         output_ = beside.name;
@@ -99,7 +130,15 @@ VideoWriter::VideoWriter(std::string target, VideoFormat format)
         fail(std::strerror(error));
     }
 
-    const std::vector<std::string> args = ffmpeg_arguments(format, output_);
+    std::string name;
+    try {
+        name = ffmpeg_name(output_);
+    } catch (const std::runtime_error& error) {
+        close(reading);
+        stop();
+        fail(error.what());
+    }
+    const std::vector<std::string> args = ffmpeg_arguments(format, name);
     std::vector<char*> argv;
     for (const std::string& arg : args) {
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -170,18 +209,24 @@ std::string VideoWriter::ffmpeg_says() const {
     }
     std::fflush(log_);
     std::rewind(log_);
-    std::string last;
-    char line[512];
-    while (std::fgets(line, sizeof line, log_) != nullptr) {
-        std::string text(line);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
-            text.pop_back();
-        }
-        if (!text.empty()) {
-            last = text;
+    std::string first;
+    char line[1024];
+    while (first.empty() && std::fgets(line, sizeof line, log_) != nullptr) {
+        first = line;
+        while (!first.empty() &&
+               (first.back() == '\n' || first.back() == '\r' || first.back() == ' ')) {
+            first.pop_back();
         }
     }
-    return last;
+    // Its first message is the cause; it names the file as it was given.
+    std::string output = output_;
+    try {
+        output = ffmpeg_name(output_);
+    } catch (const std::runtime_error&) {
+    }
+    replace_all(first, output, target_);
+    replace_all(first, output_, target_);
+    return first;
 }
 
 void VideoWriter::fail_from_ffmpeg(const std::string& fallback) {
@@ -239,13 +284,35 @@ void VideoWriter::finish() {
     }
     child_ = -1;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        fail_from_ffmpeg(WIFEXITED(status) ? "it failed with status " +
-                                                 std::to_string(WEXITSTATUS(status))
-                                           : "it was stopped by a signal");
+        fail_from_ffmpeg(WIFEXITED(status)
+                             ? "it failed with status " + std::to_string(WEXITSTATUS(status))
+                             : std::string("it was stopped by signal ") +
+                                   std::to_string(WTERMSIG(status)) + " (" +
+                                   strsignal(WTERMSIG(status)) + ")");
+    }
+    // ffmpeg exits with 0 after some failed writes (the trailer on a full
+    // disk): anything it says is a failure.
+    if (!ffmpeg_says().empty()) {
+        fail_from_ffmpeg(std::string());
+    }
+    if (temporary_) {
+        const std::string fault = video_file_fault(output_, format_);
+        if (!fault.empty()) {
+            stop();
+            throw std::runtime_error("cannot write " + target_ + ": ffmpeg left an incomplete " +
+                                     (format_ == VideoFormat::mp4 ? "MP4" : "WebM") + " file (" +
+                                     fault + ")");
+        }
+        const int fd = open(output_.c_str(), O_RDONLY | O_CLOEXEC);
+        const int synced = fd < 0 ? errno : sync_and_close(fd);
+        if (synced != 0) {
+            stop();
+            throw std::runtime_error("cannot write " + target_ + ": " + std::strerror(synced));
+        }
     }
     final_size_ = bytes_written();
     if (temporary_) {
-        if (std::rename(output_.c_str(), target_.c_str()) != 0) {
+        if (std::rename(output_.c_str(), destination_.c_str()) != 0) {
             const int error = errno;
             stop();
             throw std::runtime_error("cannot write " + target_ + ": " + std::strerror(error));

@@ -14,19 +14,26 @@
 #include <vector>
 
 #include "emu/machine.h"
+#include "host/record/video_check.h"
 
 namespace host::record {
-
-enum class VideoFormat { mp4, webm };
 
 constexpr int kVideoWidth = 960;
 constexpr int kVideoHeight = 720;
 
+// ffmpeg is handed the absolute path of its file behind the "file:"
+// protocol, so that no name (one with a colon, one that begins with a dash,
+// one that begins with "file:") is read as anything else. Its word on the
+// result is not taken alone: it can exit with status 0 after a failed
+// write, so any message it gives is a failure, and the finished file must
+// pass video_file_fault() and reach the disk before it is renamed.
 class VideoWriter {
 public:
-    // Starts ffmpeg writing to a temporary file beside `target` (a device
-    // such as /dev/null is written in place). Throws std::runtime_error
-    // with a one-line reason, also when ffmpeg is not installed.
+    // Starts ffmpeg writing to a temporary file beside `target` (see
+    // create_beside: a link is followed, a replaced file's mode kept; a
+    // device such as /dev/null is written in place). Throws
+    // std::runtime_error with a one-line reason, also when ffmpeg is not
+    // installed.
     VideoWriter(std::string target, VideoFormat format);
     // Without a successful finish: stops ffmpeg and removes what it wrote.
     ~VideoWriter();
@@ -34,9 +41,10 @@ public:
     VideoWriter& operator=(const VideoWriter&) = delete;
 
     void add(const emu::Screen& screen);
-    // Ends the stream, waits for ffmpeg and renames its file onto the target.
+    // Ends the stream, waits for ffmpeg, checks its file and renames it
+    // onto the target.
     void finish();
-    // What ffmpeg has written so far.
+    // What ffmpeg has written so far (it holds back its first frames).
     uint64_t bytes_written() const;
 
 private:
@@ -45,8 +53,10 @@ private:
     void stop();
 
     std::string target_;
-    std::string output_;     // where ffmpeg writes
-    bool temporary_ = false; // output_ is ours to rename or remove
+    VideoFormat format_;
+    std::string destination_; // the target with its links followed
+    std::string output_;      // where ffmpeg writes
+    bool temporary_ = false;  // output_ is ours to rename or remove
     pid_t child_ = -1;
     int pipe_ = -1;
     FILE* log_ = nullptr;    // ffmpeg's messages

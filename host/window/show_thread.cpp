@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "emu/program.h"
+#include "emu/vga_timing.h"
 #include "host/window/picture.h"
 #include "host/window/stop_signal.h"
 
@@ -14,6 +15,8 @@ namespace {
 
 // The key that ends the show when the window is closed or a signal comes.
 constexpr uint8_t kEndingKey = 0x1B;
+// The key of --key-at, as headless runs press it.
+constexpr uint8_t kKeyAtCharacter = ' ';
 // Behind by more than this, the clock is put back in step rather than
 // hurried: nothing in the show needs the lost time back.
 constexpr std::chrono::milliseconds kMaxLag{250};
@@ -28,6 +31,10 @@ void ShowThread::run() {
     std::string error;
     try {
         emu::Machine machine(options_.machine);
+        // --key-at: presses at those virtual times, as the user's would be.
+        for (double at : options_.key_times) {
+            machine.press_key(emu::seconds_to_dots(at), kKeyAtCharacter);
+        }
         start_ = Clock::now();
         machine.set_alarm(0, [this](emu::Machine& m) { return at_frame(m); });
         machine.set_key_wait_handler([this](emu::Machine& m) { wait_for_key(m); });

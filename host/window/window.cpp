@@ -15,6 +15,7 @@
 #include "host/window/window.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -78,6 +79,17 @@ void write_figures(const std::string& path, const Figures& figures, uint64_t beh
 
 bool is_set(const char* variable) { return variable != nullptr && *variable != 0; }
 
+// Where the socket of WAYLAND_DISPLAY is, or "" when no place is given.
+// SDL is offered Wayland only when the socket is there: the Wayland library
+// prints a complaint of its own when it is not.
+std::string wayland_socket(const char* display) {
+    if (display[0] == '/') {
+        return display;
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return is_set(runtime) ? std::string(runtime) + "/" + display : std::string();
+}
+
 void no_display(const char* reason) {
     std::cerr << "advert: no display to open a window on (" << reason
               << "); run it with --headless --key-at SECONDS, or --screenshot FILE --at SECONDS\n";
@@ -103,8 +115,16 @@ int run_window(const Options& options) {
         if (is_set(std::getenv("DISPLAY"))) {
             drivers = "x11";
         }
-        if (is_set(std::getenv("WAYLAND_DISPLAY"))) {
-            drivers += drivers.empty() ? "wayland" : ",wayland";
+        if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); is_set(wayland)) {
+            const std::string socket = wayland_socket(wayland);
+            struct stat info {};
+            if (!socket.empty() && stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+                drivers += drivers.empty() ? "wayland" : ",wayland";
+            } else if (drivers.empty()) {
+                no_display(socket.empty() ? "WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR is not"
+                                          : ("no Wayland socket at " + socket).c_str());
+                return 1;
+            }
         }
         if (drivers.empty()) {
             no_display("neither DISPLAY nor WAYLAND_DISPLAY is set");

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "record_support.h"
@@ -15,16 +16,18 @@ namespace {
 using namespace record_test;
 
 size_t lines(const std::string& text) {
-    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    return line_count(text);
 }
 
 struct FailureCase {
     const char* name;
-    const char* file;       // inside the test's directory
-    const char* expected;   // a part of the message
-    bool full_disk;         // `file` is a link to /dev/full
-    bool no_ffmpeg;         // PATH without ffmpeg
-    const char* machine;
+    std::string file;             // inside the test's directory
+    const char* expected;         // a part of the message
+    std::vector<std::string> args = {"--length", "3", "--speed", "6000"};
+    uint64_t file_size_limit = 0; // ulimit -f, in bytes
+    bool full_disk = false;       // `file` is a link to /dev/full
+    bool no_ffmpeg = false;       // PATH without ffmpeg
+    bool existing = false;        // a file of mode 600 is there first and must stay as it was
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) {
@@ -40,28 +43,85 @@ TEST_P(RecordFailure, SaysSoInOneLineAndLeavesNothing) {
     if (c.full_disk) {
         fs::create_symlink("/dev/full", file);
     }
-    const std::vector<std::string> before = listing(dir);
-    const Outcome run = run_advert(
-        {"--record", file.string(), "--length", "3", "--speed", "6000", "--machine", c.machine},
-        c.no_ffmpeg ? dir.string() : "");
+    if (c.existing) {
+        std::ofstream(file) << "an earlier recording";
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    const std::vector<std::string> before = tree(dir);
+    std::vector<std::string> args = {"--record", file.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Launch launch;
+    launch.path = c.no_ffmpeg ? dir.string() : "";
+    launch.file_size_limit = c.file_size_limit;
+    const Outcome run = run_advert(args, launch);
+    EXPECT_EQ(run.signal, 0) << "ended by a signal";
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(lines(run.errors), 1u) << run.errors;
     EXPECT_EQ(run.errors.rfind("advert: ", 0), 0u) << run.errors;
     EXPECT_NE(run.errors.find(c.expected), std::string::npos) << run.errors;
-    EXPECT_EQ(listing(dir), before);
+    EXPECT_EQ(tree(dir), before);
+    if (c.existing) {
+        EXPECT_EQ(read_file(file), "an earlier recording");
+        EXPECT_EQ(mode_of(file), 0600u);
+    }
     fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordFailure,
     testing::Values(
-        FailureCase{"unknown_kind", "show.avi", ".gif, .mp4 or .webm", false, false, "vga"},
-        FailureCase{"no_directory_gif", "missing/show.gif", "No such file", false, false, "vga"},
-        FailureCase{"no_directory_mp4", "missing/show.mp4", "No such file", false, false, "vga"},
-        FailureCase{"full_disk_gif", "full.gif", "No space left", true, false, "vga"},
-        FailureCase{"ffmpeg_missing", "show.mp4", "ffmpeg", false, true, "vga"},
-        FailureCase{"never_in_graphics", "show.gif", "nothing to record", false, false, "ega"}),
+        FailureCase{"no_directory_gif", "missing/show.gif", "No such file"},
+        FailureCase{"no_directory_mp4", "missing/show.mp4", "No such file"},
+        FailureCase{"full_disk_gif", "full.gif", "No space left", {"--length", "3"}, 0, true},
+        // ulimit -f: the write past the limit fails (SIGXFSZ is ignored).
+        FailureCase{"size_limit_gif", "big.gif", "File too large", {"--length", "20"}, 64 * 1024},
+        // (the limit holds for the error file too: room for the line)
+        FailureCase{"size_limit_at_once_gif", "big.gif", "File too large", {"--length", "2"}, 1024},
+        FailureCase{"size_limit_over_a_file_gif", "big.gif", "File too large",
+                    {"--length", "20"}, 64 * 1024, false, false, true},
+        FailureCase{"ffmpeg_missing", "show.mp4", "ffmpeg", {"--length", "3"}, 0, false, true},
+        FailureCase{"never_in_graphics", "show.gif", "nothing to record",
+                    {"--length", "3", "--machine", "ega"}},
+        // The show ends on its out-of-memory message for a board line after
+        // drawing frames: that is no recording, and no file.
+        FailureCase{"out_of_memory_gif", "show.gif", "(it said: Out of memory error #2)",
+                    {"--length", "3", "--memory", "43571"}, 0, false, false, true},
+        FailureCase{"out_of_memory_before_graphics", "show.gif", "Out of memory error #1",
+                    {"--length", "3", "--memory", "10000"}},
+        FailureCase{"name_too_long", std::string(252, 'n') + ".gif", "File name too long"}),
     [](const testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
+
+// A link that leads to itself gives one line, and both links stay.
+TEST(RecordFailureLinks, ALoopOfLinksIsOneLine) {
+    const fs::path dir = scratch_dir("link-loop");
+    fs::create_symlink("b.gif", dir / "a.gif");
+    fs::create_symlink("a.gif", dir / "b.gif");
+    const Outcome run = run_advert({"--record", (dir / "a.gif").string(), "--length", "2"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(lines(run.errors), 1u) << run.errors;
+    EXPECT_NE(run.errors.find("symbolic links"), std::string::npos) << run.errors;
+    EXPECT_EQ(tree(dir), (std::vector<std::string>{"a.gif", "b.gif"}));
+    fs::remove_all(dir);
+}
+
+// A full disk as a user meets it: a small tmpfs (where this process may
+// mount one).
+TEST(RecordFullDisk, ASmallFileSystemIsOneLineAndLeavesNothing) {
+    const fs::path dir = scratch_dir("small-disk");
+    {
+        SmallDisk disk(dir, "64k");
+        if (!disk.mounted()) {
+            fs::remove_all(dir);
+            GTEST_SKIP() << "no tmpfs can be mounted here (not root); ulimit -f cases cover it";
+        }
+        const Outcome run = run_advert({"--record", (dir / "v.gif").string(), "--length", "20"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(lines(run.errors), 1u) << run.errors;
+        EXPECT_NE(run.errors.find("No space left on device"), std::string::npos) << run.errors;
+        EXPECT_TRUE(listing(dir).empty());
+    }
+    fs::remove_all(dir);
+}
 
 class RecordInterrupt : public testing::TestWithParam<int> {};
 
@@ -90,39 +150,30 @@ INSTANTIATE_TEST_SUITE_P(Signals, RecordInterrupt, testing::Values(SIGINT, SIGTE
                              return std::string(param.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
 
-// The progress bar: drawn on a terminal, absent otherwise.
-TEST(RecordProgress, DrawnOnlyOnATerminal) {
+// The progress bar: drawn on a terminal, absent otherwise; its last state
+// is full, however long the recording came out.
+TEST(RecordProgress, DrawnOnlyOnATerminalAndEndsFull) {
     const fs::path dir = scratch_dir("progress");
     const Outcome quiet = run_advert({"--record", (dir / "a.gif").string(), "--length", "2"});
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.errors, "");
 
-    int terminal = -1;
-    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const std::string file = (dir / "b.gif").string();
-        execl(ADVERT_BINARY, ADVERT_BINARY, "--record", file.c_str(), "--length", "2",
-              static_cast<char*>(nullptr));
-        _exit(127);
+    // A key during the zoom: the recording runs on to the fireworks' start,
+    // longer than --length; a key in the fireworks: a little shorter.
+    for (const char* length : {"2", "9"}) {
+        const std::string file = (dir / (std::string("b") + length + ".gif")).string();
+        int status = -1;
+        const std::string shown =
+            on_a_terminal({"--record", file, "--length", length}, status);
+        EXPECT_EQ(status, 0) << shown;
+        EXPECT_NE(shown.find("recording ["), std::string::npos) << shown;
+        EXPECT_NE(shown.find(" frames "), std::string::npos) << shown;
+        const ProgressState last = last_progress(shown);
+        EXPECT_EQ(last.bar, std::string(24, '#')) << last.line;
+        EXPECT_EQ(last.done, last.total) << last.line;
+        EXPECT_EQ(last.line.find("0 KB"), std::string::npos) << last.line;
     }
-    std::string shown;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(terminal, buffer, sizeof buffer);
-        if (got <= 0) {
-            break;  // EIO once the program has ended
-        }
-        shown.append(buffer, static_cast<size_t>(got));
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(terminal);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_NE(shown.find("recording ["), std::string::npos) << shown;
-    EXPECT_NE(shown.find(" frames "), std::string::npos) << shown;
-    EXPECT_NE(shown.find(" / "), std::string::npos) << shown;
-    EXPECT_EQ(read_file(dir / "a.gif"), read_file(dir / "b.gif"));
+    EXPECT_EQ(read_file(dir / "a.gif"), read_file(dir / "b2.gif"));
     fs::remove_all(dir);
 }
 

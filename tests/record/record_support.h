@@ -5,10 +5,14 @@
 
 #include <fcntl.h>
 #include <gif_lib.h>
-#include <spawn.h>
+#include <pty.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -181,10 +185,17 @@ struct Outcome {
     std::string errors;    // what it wrote on standard error
 };
 
+// How the advert program is started, besides its arguments.
+struct Launch {
+    std::string path;              // replaces PATH when not empty
+    uint64_t file_size_limit = 0;  // above 0: RLIMIT_FSIZE in bytes (ulimit -f), for ffmpeg too
+    std::string directory;         // its working directory when not empty
+};
+
 // Starts the advert program with no standard input and standard error into
-// a file; `path` replaces PATH when not empty.
+// a file.
 inline pid_t start_advert(const std::vector<std::string>& args, const std::string& errors_file,
-                          const std::string& path = "") {
+                          const Launch& launch) {
     std::vector<std::string> all = {ADVERT_BINARY};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -194,30 +205,45 @@ inline pid_t start_advert(const std::vector<std::string>& args, const std::strin
     argv.push_back(nullptr);
     std::vector<std::string> env_strings;
     for (char** e = environ; *e != nullptr; ++e) {
-        if (!path.empty() && std::string(*e).rfind("PATH=", 0) == 0) {
+        if (!launch.path.empty() && std::string(*e).rfind("PATH=", 0) == 0) {
             continue;
         }
         env_strings.push_back(*e);
     }
-    if (!path.empty()) {
-        env_strings.push_back("PATH=" + path);
+    if (!launch.path.empty()) {
+        env_strings.push_back("PATH=" + launch.path);
     }
     std::vector<char*> envp;
     for (std::string& e : env_strings) {
         envp.push_back(e.data());
     }
     envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errors_file.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = -1;
-    const int spawned = posix_spawn(&child, ADVERT_BINARY, &actions, nullptr, argv.data(),
-                                    envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? child : -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open("/dev/null", O_WRONLY);
+        const int err = open(errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+            dup2(err, 2) < 0) {
+            _exit(126);
+        }
+        if (launch.file_size_limit > 0) {
+            const rlimit limit{launch.file_size_limit, launch.file_size_limit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                _exit(126);
+            }
+        }
+        if (!launch.directory.empty() && chdir(launch.directory.c_str()) != 0) {
+            _exit(126);
+        }
+        execve(ADVERT_BINARY, argv.data(), envp.data());
+        _exit(127);
+    }
+    return child;
+}
+
+inline pid_t start_advert(const std::vector<std::string>& args, const std::string& errors_file) {
+    return start_advert(args, errors_file, Launch{});
 }
 
 inline Outcome finish_advert(pid_t child, const std::string& errors_file) {
@@ -236,12 +262,145 @@ inline Outcome finish_advert(pid_t child, const std::string& errors_file) {
     return run;
 }
 
-inline Outcome run_advert(const std::vector<std::string>& args, const std::string& path = "") {
+inline Outcome run_advert(const std::vector<std::string>& args, const Launch& launch) {
     const std::string errors =
         (fs::temp_directory_path() / ("advert-record-stderr-" + std::to_string(getpid())))
             .string();
-    return finish_advert(start_advert(args, errors, path), errors);
+    return finish_advert(start_advert(args, errors, launch), errors);
 }
+
+inline Outcome run_advert(const std::vector<std::string>& args, const std::string& path = "") {
+    Launch launch;
+    launch.path = path;
+    return run_advert(args, launch);
+}
+
+// Runs the advert program on a pseudo-terminal (its standard error a
+// terminal, as for a user) and returns what it drew there.
+inline std::string on_a_terminal(const std::vector<std::string>& args, int& status) {
+    int terminal = -1;
+    std::vector<std::string> all = {ADVERT_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child < 0) {
+        status = -1;
+        return std::string();
+    }
+    if (child == 0) {
+        execv(ADVERT_BINARY, argv.data());
+        _exit(127);
+    }
+    std::string shown;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;  // EIO once the program has ended
+        }
+        shown.append(buffer, static_cast<size_t>(got));
+    }
+    int raw = 0;
+    waitpid(child, &raw, 0);
+    close(terminal);
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return shown;
+}
+
+// Each state of the progress bar drawn on the terminal: its line, the bar
+// between the brackets, and the "done / total" seconds.
+struct ProgressState {
+    std::string line;
+    std::string bar;
+    std::string done;
+    std::string total;
+};
+
+inline std::vector<ProgressState> progress_states(const std::string& shown) {
+    std::vector<ProgressState> states;
+    size_t at = 0;
+    while ((at = shown.find('\r', at)) != std::string::npos) {
+        ++at;
+        const size_t end = shown.find_first_of("\r\n\x1b", at);
+        ProgressState state;
+        state.line = shown.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const size_t open = state.line.find('[');
+        const size_t close = state.line.find(']');
+        const size_t slash = state.line.find(" s / ");
+        if (open == std::string::npos || close == std::string::npos ||
+            slash == std::string::npos) {
+            continue;
+        }
+        state.bar = state.line.substr(open + 1, close - open - 1);
+        const size_t done_from = state.line.find_first_not_of(' ', close + 1);
+        state.done = state.line.substr(done_from, slash - done_from);
+        const size_t total_from = slash + 5;
+        state.total = state.line.substr(total_from, state.line.find(" s", total_from) - total_from);
+        states.push_back(state);
+    }
+    return states;
+}
+
+inline ProgressState last_progress(const std::string& shown) {
+    const std::vector<ProgressState> states = progress_states(shown);
+    return states.empty() ? ProgressState{} : states.back();
+}
+
+inline size_t line_count(const std::string& text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Everything in the directory and below it, links as links, sorted: what a
+// run left behind.
+inline void add_tree(const fs::path& dir, const std::string& prefix,
+                     std::vector<std::string>& names) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = prefix + entry.path().filename().string();
+        names.push_back(name);
+        if (fs::is_directory(fs::symlink_status(entry.path()))) {
+            add_tree(entry.path(), name + "/", names);
+        }
+    }
+}
+
+inline std::vector<std::string> tree(const fs::path& dir) {
+    std::vector<std::string> names;
+    add_tree(dir, "", names);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+inline unsigned mode_of(const fs::path& file) {
+    struct stat info {};
+    return stat(file.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// A small tmpfs of its own, where mounting one is allowed (as root); a full
+// disk without a size limit. mounted() is false elsewhere.
+class SmallDisk {
+public:
+    SmallDisk(const fs::path& where, const std::string& size) : where_(where) {
+        fs::create_directories(where_);
+        const std::string options = "size=" + size;
+        mounted_ = mount("tmpfs", where_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) {
+            umount(where_.c_str());
+        }
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    fs::path where_;
+    bool mounted_ = false;
+};
 
 }  // namespace record_test
 

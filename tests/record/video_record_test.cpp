@@ -5,9 +5,12 @@
 #include <signal.h>
 
 #include <chrono>
+#include <fstream>
+#include <optional>
 #include <cstdlib>
 #include <thread>
 
+#include "host/record/video_check.h"
 #include "record_support.h"
 
 namespace {
@@ -15,7 +18,8 @@ namespace {
 using namespace record_test;
 
 std::string probe(const fs::path& file) {
-    const fs::path out = file.string() + ".probe";
+    const fs::path out = file.parent_path().parent_path() /
+                         ("advert-probe-" + std::to_string(getpid()) + ".txt");
     const std::string command =
         "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
         "stream=codec_name,width,height,nb_read_frames,r_frame_rate -of default=nw=1 '" +
@@ -95,6 +99,175 @@ TEST(VideoFailure, InterruptedLeavesNothing) {
     const Outcome run = finish_advert(child, errors);
     EXPECT_EQ(run.signal, SIGTERM) << run.errors;
     EXPECT_TRUE(listing(dir).empty());
+    fs::remove_all(dir);
+}
+
+// Names that ffmpeg would read as a protocol, an option or a pattern, and
+// names at the length limit: each gives exactly that file, and a whole one.
+struct VideoName {
+    const char* label;
+    std::string name;
+};
+
+void PrintTo(const VideoName& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class VideoNames : public testing::TestWithParam<VideoName> {};
+
+TEST_P(VideoNames, WriteExactlyThatFile) {
+    const VideoName c = GetParam();
+    const fs::path dir = scratch_dir(std::string("video-name-") + c.label);
+    Launch launch;
+    launch.directory = dir.string();
+    const Outcome run = run_advert({"--record=" + c.name, "--length", "1"}, launch);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(listing(dir), std::vector<std::string>{c.name});
+    const std::string info = probe(dir / c.name);
+    EXPECT_NE(info.find("width=960\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("nb_read_frames="), std::string::npos) << info;
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, VideoNames,
+    testing::Values(VideoName{"colon_mp4", "12:30.mp4"},
+                    VideoName{"date_and_time_webm", "show-2024-01-01T12:30.webm"},
+                    VideoName{"leading_dash_mp4", "-x.mp4"},
+                    VideoName{"file_protocol_mp4", "file:y.mp4"},
+                    VideoName{"pipe_protocol_webm", "pipe:1.webm"},
+                    VideoName{"percent_webm", "a b%d.webm"},
+                    VideoName{"bytes_241_mp4", std::string(237, 'n') + ".mp4"},
+                    VideoName{"bytes_255_webm", std::string(250, 'n') + ".webm"}),
+    [](const testing::TestParamInfo<VideoName>& param) { return std::string(param.param.label); });
+
+// A full disk or a size limit at any point of a video: while frames are
+// written, or only when ffmpeg writes its trailer (then it still exits with
+// status 0). One line, status 1, nothing left, an earlier file untouched.
+struct FullCase {
+    const char* name;
+    const char* extension;
+    const char* length;
+    uint64_t limit;  // bytes; 0: a 64 KiB tmpfs instead
+};
+
+void PrintTo(const FullCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class VideoFull : public testing::TestWithParam<FullCase> {};
+
+TEST_P(VideoFull, IsOneLineAndLeavesNothing) {
+    const FullCase c = GetParam();
+    const fs::path dir = scratch_dir(std::string("video-full-") + c.name);
+    std::optional<SmallDisk> disk;
+    if (c.limit == 0) {
+        disk.emplace(dir, "64k");
+        if (!disk->mounted()) {
+            disk.reset();
+            fs::remove_all(dir);
+            GTEST_SKIP() << "no tmpfs can be mounted here (not root); ulimit -f cases cover it";
+        }
+    }
+    const fs::path file = dir / (std::string("v.") + c.extension);
+    const fs::path earlier = dir / (std::string("earlier.") + c.extension);
+    std::ofstream(earlier) << "an earlier recording";
+    fs::create_symlink(earlier.filename(), file);
+    Launch launch;
+    launch.file_size_limit = c.limit;
+    const Outcome run = run_advert({"--record", file.string(), "--length", c.length}, launch);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_EQ(line_count(run.errors), 1u) << run.errors;
+    EXPECT_EQ(run.errors.rfind("advert: cannot write " + file.string() + ": ", 0), 0u)
+        << run.errors;
+    EXPECT_EQ(run.errors.find(".partial"), std::string::npos) << "names its own file: " << run.errors;
+    EXPECT_EQ(tree(dir), (std::vector<std::string>{earlier.filename().string(),
+                                                   file.filename().string()}));
+    EXPECT_EQ(read_file(earlier), "an earlier recording");
+    disk.reset();
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VideoFull,
+    testing::Values(FullCase{"mp4_trailer_limit", "mp4", "5", 64 * 1024},
+                    FullCase{"webm_trailer_limit", "webm", "5", 64 * 1024},
+                    FullCase{"mp4_frames_limit", "mp4", "20", 64 * 1024},
+                    FullCase{"webm_frames_limit", "webm", "20", 64 * 1024},
+                    // (the limit holds for the error file too: room for the line)
+                    FullCase{"mp4_at_once_limit", "mp4", "2", 1024},
+                    FullCase{"mp4_small_disk", "mp4", "5", 0},
+                    FullCase{"webm_small_disk", "webm", "5", 0}),
+    [](const testing::TestParamInfo<FullCase>& param) { return std::string(param.param.name); });
+
+// The check of the finished file against real videos: ffmpeg's own files
+// pass; cut short anywhere, they fail.
+TEST(VideoCheck, RealFilesPassAndFailWhenCut) {
+    const fs::path dir = scratch_dir("video-check");
+    for (const auto& [extension, format] :
+         {std::pair{"mp4", host::record::VideoFormat::mp4},
+          std::pair{"webm", host::record::VideoFormat::webm}}) {
+        const fs::path file = dir / (std::string("show.") + extension);
+        ASSERT_EQ(run_advert({"--record", file.string(), "--length", "2"}).status, 0);
+        EXPECT_EQ(host::record::video_file_fault(file.string(), format), "") << extension;
+        const std::string bytes = read_file(file);
+        const std::vector<uint8_t> whole(bytes.begin(), bytes.end());
+        for (const size_t keep : {size_t{0}, size_t{40}, size_t{65536}, whole.size() / 2,
+                                  whole.size() - 100, whole.size() - 1}) {
+            const std::vector<uint8_t> part(whole.begin(),
+                                            whole.begin() + static_cast<long>(keep));
+            EXPECT_NE(host::record::container_fault(part, format), "")
+                << extension << " cut to " << keep << " of " << whole.size() << " bytes";
+        }
+    }
+    fs::remove_all(dir);
+}
+
+// A video over a link to a private file: the file is replaced, the link
+// and the mode stay. A show that ends on its out-of-memory message leaves
+// no video.
+TEST(VideoFiles, LinksModesAndAShowThatFails) {
+    const fs::path dir = scratch_dir("video-files");
+    fs::create_directories(dir / "elsewhere");
+    std::ofstream(dir / "elsewhere" / "real.webm") << "an earlier recording";
+    chmod((dir / "elsewhere" / "real.webm").c_str(), 0600);
+    fs::create_symlink("elsewhere/real.webm", dir / "show.webm");
+    const Outcome run = run_advert({"--record", (dir / "show.webm").string(), "--length", "1"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(fs::is_symlink(dir / "show.webm"));
+    EXPECT_EQ(mode_of(dir / "elsewhere" / "real.webm"), 0600u);
+    EXPECT_NE(probe(dir / "elsewhere" / "real.webm").find("codec_name=vp9"), std::string::npos);
+    EXPECT_EQ(tree(dir), (std::vector<std::string>{"elsewhere", "elsewhere/real.webm",
+                                                   "show.webm"}));
+
+    const Outcome failed =
+        run_advert({"--record", (dir / "oom.mp4").string(), "--memory", "43571"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(line_count(failed.errors), 1u) << failed.errors;
+    EXPECT_NE(failed.errors.find("Out of memory error #2"), std::string::npos) << failed.errors;
+    EXPECT_FALSE(fs::exists(dir / "oom.mp4"));
+    EXPECT_EQ(tree(dir).size(), 3u);
+    fs::remove_all(dir);
+}
+
+// On a terminal the bar never shows a size that is not so: while ffmpeg
+// has written nothing it says that, never "0 KB"; it ends full.
+TEST(VideoProgress, SaysNothingIsWrittenUntilSomethingIs) {
+    const fs::path dir = scratch_dir("video-progress");
+    int status = -1;
+    const std::string shown =
+        on_a_terminal({"--record", (dir / "show.mp4").string(), "--length", "6"}, status);
+    EXPECT_EQ(status, 0) << shown;
+    const std::vector<ProgressState> states = progress_states(shown);
+    ASSERT_FALSE(states.empty()) << shown;
+    for (const ProgressState& state : states) {
+        EXPECT_EQ(state.line.find(" 0 KB"), std::string::npos) << state.line;
+    }
+    EXPECT_EQ(states.back().bar, std::string(24, '#')) << states.back().line;
+    EXPECT_EQ(states.back().done, states.back().total) << states.back().line;
+    EXPECT_NE(states.back().line.find(" KB"), std::string::npos) << states.back().line;
     fs::remove_all(dir);
 }
 

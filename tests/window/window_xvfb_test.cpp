@@ -594,4 +594,19 @@ TEST_F(WindowTest, WithoutADisplayOneLineNamesTheHeadlessOptions) {
     EXPECT_EQ(wait_exit(pid, 30s), 0);
 }
 
+// --key-at in the window: a key press at that virtual time, without anyone
+// at the keyboard (a kiosk, a demonstration); the virtual clock keeps to
+// the wall clock, so the show ends about then and not before.
+TEST_F(WindowTest, KeyAtEndsTheShowAtItsTime) {
+    Xvfb server;
+    const Clock::time_point started = Clock::now();
+    Advert advert(server, dir_, {"--key-at", "6"});
+    advert.window();
+    EXPECT_FALSE(advert.ended(5s)) << "ended before its key press";
+    ASSERT_TRUE(advert.ended(20s)) << "the key press of --key-at did not end the show";
+    EXPECT_GE(Clock::now() - started, 6s);
+    EXPECT_EQ(advert.status(), 0) << advert.err();
+    EXPECT_EQ(advert.err(), "");
+}
+
 }  // namespace
