@@ -91,6 +91,13 @@ TEST(Options, HelpDocumentsTheOptions) {
     }
 }
 
+TEST(Options, VersionPrintsTheNameAndTheProjectsVersion) {
+    const Outcome outcome = run_advert("--version");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "advert " ADVERT_VERSION "\n");
+    EXPECT_EQ(outcome.err, "");
+}
+
 TEST(Options, HeadlessWithoutAnEndIsRefused) {
     const Outcome outcome = run_advert("--headless");
     EXPECT_EQ(outcome.status, 2);
