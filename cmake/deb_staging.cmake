@@ -19,7 +19,7 @@ foreach(page ${pages})
 endforeach()
 
 set(changelog "${root}/${CPACK_ADVERT_DOCDIR}/changelog")
-file(COPY_FILE "${CPACK_ADVERT_CHANGELOG}" "${changelog}")
+configure_file("${CPACK_ADVERT_CHANGELOG}" "${changelog}" COPYONLY)
 execute_process(COMMAND "${gzip}" -9nf "${changelog}" COMMAND_ERROR_IS_FATAL ANY)
 
 string(REGEX REPLACE "^/" "" prefix "${CPACK_PACKAGING_INSTALL_PREFIX}")
