@@ -21,7 +21,7 @@ tests_dir="$(cd "$(dirname "$0")" && pwd)"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/advert-deb-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-# shellcheck source=tree_checks.sh
+# shellcheck source-path=SCRIPTDIR source=tree_checks.sh
 source "$tests_dir/tree_checks.sh"
 
 for tool in cpack dpkg-deb dpkg-shlibdeps lintian; do

@@ -21,7 +21,7 @@ jobs=${ADVERT_INSTALL_TEST_JOBS:-4}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/advert-install-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-# shellcheck source=tree_checks.sh
+# shellcheck source-path=SCRIPTDIR source=tree_checks.sh
 source "$tests_dir/tree_checks.sh"
 
 build="$work/build"

@@ -1,3 +1,5 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2154  # $work, $version and the rest come from the script that sources this
 # Checks of an installed tree, shared by install_test.sh and deb_test.sh.
 # Source it; each check ends the test through fail() with a message.
 #
