@@ -160,6 +160,8 @@ ParseResult parse_options(int argc, char** argv) {
         "clock from the program's start. Numbers are decimal.",
         "advert");
     app.get_formatter()->column_width(30);
+    app.set_version_flag("--version", "advert " ADVERT_VERSION,
+                         "Print the program's name and version and exit");
 
     Options options;
     std::vector<std::string> files;
@@ -250,6 +252,9 @@ ParseResult parse_options(int argc, char** argv) {
         }
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
+        return {std::nullopt, 0};
+    } catch (const CLI::CallForVersion& version) {
+        std::cout << version.what() << '\n';
         return {std::nullopt, 0};
     } catch (const CLI::ParseError& error) {
         std::cerr << "advert: " << error.what() << " (see advert --help)\n";

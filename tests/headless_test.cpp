@@ -254,6 +254,13 @@ TEST_F(Scratch, WithoutADisplayOneLine) {
     }
 }
 
+TEST(Options, VersionPrintsTheNameAndTheProjectsVersion) {
+    const Outcome outcome = run_advert("--version");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "advert " ADVERT_VERSION "\n");
+    EXPECT_EQ(outcome.err, "");
+}
+
 TEST(Options, HeadlessWithoutAnEndIsRefused) {
     const Outcome outcome = run_advert("--headless");
     EXPECT_EQ(outcome.status, 2);

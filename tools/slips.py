@@ -175,7 +175,10 @@ def main():
 
     log = open(os.path.join(args.work, "slips.log"), "w")
     jobs = str(args.jobs)
-    if run(["cmake", "-S", src, "-B", build, "-DCMAKE_BUILD_TYPE=RelWithDebInfo"], src, log) != 0 or \
+    # Without the web page, which every slip in the show would build again
+    # and which only slow tests look at.
+    if run(["cmake", "-S", src, "-B", build, "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+            "-DADVERT_WEB=OFF"], src, log) != 0 or \
             run(["cmake", "--build", build, "-j", jobs], src, log) != 0:
         sys.exit("slips: the unchanged tree does not build (see %s)" % log.name)
     test = ["ctest", "--test-dir", build, "-LE", "slow", "-j", jobs, "--timeout", "120"]

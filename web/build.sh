@@ -6,7 +6,8 @@
 #
 # --generated DIR takes the artwork tables (logo_image.cpp, rom_font_8x16.cpp)
 # from a host build's generated/ folder; without it they are made here with
-# tools/asset_compiler, built by the host's C++ compiler.
+# tools/asset_compiler, built by the host's C++ compiler. The page's caption
+# shows the version of the project() line in the top-level CMakeLists.txt.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -31,6 +32,9 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 for tool in em++ node gzip; do
     command -v "$tool" >/dev/null || { echo "web/build.sh: $tool is not installed (scripts/setup installs it)" >&2; exit 1; }
 done
+
+version="$(sed -n 's/^project(advert VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+[ -n "$version" ] || { echo "web/build.sh: no version in $root/CMakeLists.txt" >&2; exit 1; }
 
 mkdir -p "$out/obj" "$out/site"
 out="$(cd "$out" && pwd)"
@@ -90,7 +94,7 @@ link_flags=(
 site="$out/site"
 rm -f "$site"/*
 em++ "${objects[@]}" "${link_flags[@]}" -o "$out/obj/advert.js"
-cat "$out/obj/advert.js" "$root/web/page.js" > "$site/advert.js"
+{ cat "$out/obj/advert.js"; sed "s/@ADVERT_VERSION@/$version/" "$root/web/page.js"; } > "$site/advert.js"
 cp "$out/obj/advert.wasm" "$site/advert.wasm"
 cp "$root/web/advert.html" "$site/advert.html"
 

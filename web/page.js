@@ -17,6 +17,7 @@
 
     const FRAME_MS = 359200 / 25175;  // one 70.086 Hz frame, in milliseconds
     const MAX_LAG_FRAMES = 18;         // about 250 ms: further behind, rebase
+    const VERSION = '@ADVERT_VERSION@';  // put in by web/build.sh
 
     const params = new URLSearchParams(window.location.search);
     const whole = (name) => {
@@ -200,7 +201,8 @@
         status.exitStatus = exitStatus;
         status.state = 'ended';
         const printed = status.printed.trim();
-        showCaption((printed === '' ? '' : printed + '\n') + 'Click or press a key to play again.');
+        showCaption((printed === '' ? '' : printed + '\n') +
+            'Click or press a key to play again.\nadvert ' + VERSION);
     }
 
     // The wasm is fetched here and handed over whole, so that a server that

@@ -6,6 +6,7 @@
 // ADVERT_WEB_SITE: the built folder (web/build.sh OUT: OUT/site).
 // ADVERT_BINARY: the native advert program.
 import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import {after, afterEach, before, test} from 'node:test';
 
@@ -161,6 +162,7 @@ test('the exits through the runtime and the early messages are those of the nati
         {query: '?memory=100', args: ['--memory', '100']},
         {query: '?machine=ega', args: ['--machine', 'ega']},
     ];
+    const version = execFileSync(program, ['--version'], {encoding: 'utf8'}).trim();
     await Promise.all(cases.map(async ({query, args}) => {
         const native = nativeScreenshot(program, 1, args);
         const page = await open(`/advert.html${query}`);
@@ -169,9 +171,11 @@ test('the exits through the runtime and the early messages are those of the nati
         assert.equal(status.printed, native.stdout, query);
         assert.notEqual(status.printed, '', query);
         assertSamePixels(await canvasPixels(page), native.image, query);
-        // The caption tells what the program printed.
+        // The caption tells what the program printed, and ends with the
+        // name and version that advert --version prints.
         const caption = await page.locator('#caption').innerText();
         assert.ok(caption.includes(native.stdout.trim()), `${query}: caption "${caption}"`);
+        assert.ok(caption.endsWith(`\n${version}`), `${query}: caption "${caption}" and "${version}"`);
     }));
 });
 
