@@ -61,7 +61,7 @@ int run_headless(const Options& options) {
 
     int status = 0;
     try {
-        status = emu::run_show(machine);
+        status = emu::run(machine);
     } catch (const std::runtime_error& error) {
         std::cerr << "advert: " << error.what() << '\n';
         return 1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "emu/machine.h"
+#include "host/show_program.h"
 
 namespace host {
 
@@ -27,7 +28,7 @@ struct RecordOptions {
 };
 
 struct Options {
-    emu::MachineConfig machine;
+    emu::MachineConfig machine = show_config();
     std::vector<ScreenshotRequest> screenshots;
     std::vector<double> key_times;
     bool headless = false;

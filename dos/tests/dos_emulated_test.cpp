@@ -11,6 +11,7 @@
 #include "dos_pc.h"
 #include "emu/program.h"
 #include "emu/vga_timing.h"
+#include "host/show_program.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ const Program& advert_com() {
 }
 
 emu::MachineConfig config(emu::Adapter adapter) {
-    emu::MachineConfig c;
+    emu::MachineConfig c = host::show_config();
     c.adapter = adapter;
     return c;
 }
@@ -134,7 +135,7 @@ TEST(DosEmulated, ScreensEqualTheNativeBuildsThroughTheShow) {
         return taken < moments.size() ? moments[taken].at + 1 : emu::kNever;
     };
     native.set_alarm(moments[0].at + 1, take);
-    EXPECT_EQ(emu::run_show(native), 0);
+    EXPECT_EQ(emu::run(native), 0);
     ASSERT_EQ(taken, moments.size());
 
     for (const Moment& m : moments) {
