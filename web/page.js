@@ -8,6 +8,10 @@
 // clock has been held, the base is moved instead of running the lost frames
 // in a burst.
 //
+// The advert: advert.dat beside advert.js, when the folder has one, is the
+// data block that the show plays (the board list and the logo; advert
+// --write-web makes it); without one the show plays the advert compiled in.
+//
 // URL parameters (for tests and for trying things out): hold=N stops the
 // clock after frame N has been drawn until a key, a click or a tap comes;
 // memory=BYTES sets the runtime's heap; machine=ega gives a PC without a
@@ -42,6 +46,7 @@
     window.advert = status;
 
     let module = null;
+    let advertData = null;    // the bytes of advert.dat, or null
     const keys = [];          // keys for the machine, oldest first
     let inputWaiter = null;   // resolves the program's wait for input
     let base = 0;             // the wall-clock moment (ms) of frame 0
@@ -194,9 +199,23 @@
         keys.length = 0;
         rebase = true;
         showCaption('');
+        let data = 0;
+        if (advertData !== null) {
+            data = module._malloc(advertData.length);
+            module.HEAPU8.set(advertData, data);
+        }
         const exitStatus = await module.ccall('advert_play', 'number',
-            ['number', 'number', 'number'], [settings.hold, settings.memory, settings.ega],
+            ['number', 'number', 'number', 'number', 'number'],
+            [settings.hold, settings.memory, settings.ega, data, advertData === null ? 0 : advertData.length],
             {async: true});
+        if (data !== 0) {
+            module._free(data);
+        }
+        if (exitStatus < 0) {
+            status.state = 'broken';
+            showCaption('advert.dat is not an advert\'s data block.');
+            return;
+        }
         status.exitStatus = exitStatus;
         status.state = 'ended';
         const printed = status.printed.trim();
@@ -206,12 +225,27 @@
     // The wasm is fetched here and handed over whole, so that a server that
     // does not know its MIME type serves it as well as one that does.
     const wasmUrl = new URL('advert.wasm', document.currentScript.src);
+    // advert.dat is optional: a folder without one (404) plays the default.
+    const dataUrl = new URL('advert.dat', document.currentScript.src);
+    const data = fetch(dataUrl).then((response) => {
+        if (response.status === 404) {
+            return null;
+        }
+        if (!response.ok) {
+            throw new Error(`${dataUrl}: ${response.status} ${response.statusText}`);
+        }
+        return response.arrayBuffer();
+    });
     fetch(wasmUrl).then((response) => {
         if (!response.ok) {
             throw new Error(`${wasmUrl}: ${response.status} ${response.statusText}`);
         }
         return response.arrayBuffer();
-    }).then((wasm) => createAdvert({page: page, wasmBinary: wasm})).then((instance) => {
+    }).then(async (wasm) => {
+        const bytes = await data;
+        advertData = bytes === null ? null : new Uint8Array(bytes);
+        return createAdvert({page: page, wasmBinary: wasm});
+    }).then((instance) => {
         module = instance;
         play();
     }, (error) => {
