@@ -8,9 +8,10 @@
 // clock has been held, the base is moved instead of running the lost frames
 // in a burst.
 //
-// The advert: advert.dat beside advert.js, when the folder has one, is the
-// data block that the show plays (the board list and the logo; advert
-// --write-web makes it); without one the show plays the advert compiled in.
+// The advert: a data block (the board list and the logo, as `advert
+// --write-web` writes it into advert.dat) in the page's folder, named by the
+// script tag's data-advert attribute or by the URL parameter advert=NAME;
+// without either the show plays the advert compiled in.
 //
 // URL parameters (for tests and for trying things out): hold=N stops the
 // clock after frame N has been drawn until a key, a click or a tap comes;
@@ -213,7 +214,7 @@
         }
         if (exitStatus < 0) {
             status.state = 'broken';
-            showCaption('advert.dat is not an advert\'s data block.');
+            showCaption(`${dataName} is not an advert's data block.`);
             return;
         }
         status.exitStatus = exitStatus;
@@ -225,25 +226,30 @@
     // The wasm is fetched here and handed over whole, so that a server that
     // does not know its MIME type serves it as well as one that does.
     const wasmUrl = new URL('advert.wasm', document.currentScript.src);
-    // advert.dat is optional: a folder without one (404) plays the default.
-    const dataUrl = new URL('advert.dat', document.currentScript.src);
-    const data = fetch(dataUrl).then((response) => {
-        if (response.status === 404) {
+    // The data block, a file beside the script: a plain name, no path.
+    const script = document.currentScript;
+    const dataName = params.get('advert') ?? script.dataset.advert ?? null;
+    async function loadData() {
+        if (dataName === null) {
             return null;
         }
+        if (!/^[A-Za-z0-9_-][A-Za-z0-9._-]*$/.test(dataName)) {
+            throw new Error(`advert=${dataName}: the name of a file in the page's folder is expected`);
+        }
+        const dataUrl = new URL(dataName, script.src);
+        const response = await fetch(dataUrl);
         if (!response.ok) {
             throw new Error(`${dataUrl}: ${response.status} ${response.statusText}`);
         }
-        return response.arrayBuffer();
-    });
+        return new Uint8Array(await response.arrayBuffer());
+    }
     fetch(wasmUrl).then((response) => {
         if (!response.ok) {
             throw new Error(`${wasmUrl}: ${response.status} ${response.statusText}`);
         }
         return response.arrayBuffer();
     }).then(async (wasm) => {
-        const bytes = await data;
-        advertData = bytes === null ? null : new Uint8Array(bytes);
+        advertData = await loadData();
         return createAdvert({page: page, wasmBinary: wasm});
     }).then((instance) => {
         module = instance;

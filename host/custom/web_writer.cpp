@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <stdexcept>
 #include <system_error>
 
@@ -34,7 +35,20 @@ void write_web_site(const std::string& folder, const std::vector<uint8_t>& block
     }
     for (size_t k = 0; k < embedded::web_site_count; ++k) {
         const embedded::EmbeddedFile& file = embedded::web_site[k];
-        write_file(dir / file.name, file.bytes, file.size);
+        if (std::string(file.name) != "advert.html") {
+            write_file(dir / file.name, file.bytes, file.size);
+            continue;
+        }
+        // The page's script tag names the data block.
+        std::string html(reinterpret_cast<const char*>(file.bytes), file.size);
+        const std::string tag = "<script src=\"advert.js\">";
+        const size_t at = html.find(tag);
+        if (at == std::string::npos) {
+            throw std::logic_error("the embedded advert.html has no script tag for advert.js");
+        }
+        html.replace(at, tag.size(),
+                     "<script src=\"advert.js\" data-advert=\"" + std::string(kWebDataFile) + "\">");
+        write_file(dir / file.name, reinterpret_cast<const unsigned char*>(html.data()), html.size());
     }
     write_file(dir / kWebDataFile, block.data(), block.size());
 }

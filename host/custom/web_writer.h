@@ -12,8 +12,8 @@ namespace host {
 
 constexpr const char* kWebDataFile = "advert.dat";
 
-// Makes the folder when it is missing and writes advert.html, advert.js,
-// advert.wasm and advert.dat into it, each beside its target and renamed
+// Makes the folder when it is missing and writes advert.html (its script
+// tag naming advert.dat), advert.js, advert.wasm and advert.dat into it, each beside its target and renamed
 // when complete. Throws std::runtime_error with one line when a file cannot
 // be written or when this program was built without the page.
 void write_web_site(const std::string& folder, const std::vector<uint8_t>& block);
