@@ -1,5 +1,6 @@
 #include "host/custom/advert_block.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "assets/advert_data.h"

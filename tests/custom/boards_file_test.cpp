@@ -100,6 +100,10 @@ TEST(BoardsFile, LinesBecomeRowsOfTwentyFiveCodePage437Characters) {
     EXPECT_EQ(rows[4], "x" + std::string(24, ' '));
     EXPECT_EQ(rows[5], "abcdefghijklmnopqrstuvwxy");
     EXPECT_EQ(rows[6], "\xE0\xE3 \xB3" + std::string(21, ' '));
+
+    // Six lines and a blank seventh: its line end makes it a line.
+    const std::string six = kSeven.substr(0, kSeven.rfind("Iron"));
+    EXPECT_EQ(host::parse_boards(six + "\n", "b.txt")[6], std::string(25, ' '));
 }
 
 TEST(BoardsFile, ReadingAFileThatIsNotThereNamesIt) {
