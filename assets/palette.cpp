@@ -53,8 +53,4 @@ const uint8_t* palette_data() {
     return palette_table;
 }
 
-const uint8_t* logo_pixels() {
-    return logo_image;
-}
-
 }  // namespace advert

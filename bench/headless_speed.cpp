@@ -6,6 +6,7 @@
 
 #include "emu/program.h"
 #include "emu/vga_timing.h"
+#include "host/show_program.h"
 
 namespace {
 
@@ -24,10 +25,10 @@ int main() {
     const double start = cpu_seconds();
     double virtual_seconds = 0;
     for (int run = 0; run < kRuns; ++run) {
-        emu::Machine machine;
+        emu::Machine machine(host::show_config());
         machine.set_print_sink(nullptr);
         machine.press_key(emu::seconds_to_dots(kShowSeconds), ' ');
-        emu::run_show(machine);
+        emu::run(machine);
         virtual_seconds += emu::dots_to_seconds(machine.now());
     }
     const double cpu = cpu_seconds() - start;

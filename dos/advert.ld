@@ -4,10 +4,15 @@
  *   data segment:         10h  constant data, initialised data
  *                              zeroed data
  *                              stack (DOS_STACK_SIZE bytes)
- *                              heap, to the end of the program's memory
- *                              (at most FFF0h)
+ *                              the advert's data block (assets/advert_data.h)
+ *                              heap, from the next paragraph to the end of
+ *                              the program's memory (at most FFF0h)
  *
- * The file holds the code, then the data image from the next paragraph on.
+ * The file holds the code, then the data image from the next paragraph on,
+ * then the advert's data block. The block is last so that a writer can put
+ * another one of a different size in its place without moving anything;
+ * the start-up moves it from where it was loaded (__data_end) to its place
+ * above the stack (__advert_block) and starts the heap after its end.
  */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
@@ -31,7 +36,8 @@ SECTIONS
     __data_paragraph = (__data_load - 0x10) / 16;
 
     .data 0x10 : AT(__data_load) {
-        *(.rodata .rodata.*)
+        *(EXCLUDE_FILE(*assets_default_advert_cpp.o) .rodata
+          EXCLUDE_FILE(*assets_default_advert_cpp.o) .rodata.*)
         *(.data .data.*)
         __constructors_start = .;
         *(.init_array .init_array.* .ctors .ctors.*)
@@ -50,8 +56,17 @@ SECTIONS
     __stack_bottom = .;
     . = . + DOS_STACK_SIZE;
     __stack_top = .;
-    __heap_start = .;
-    __data_paragraphs_needed = __heap_start / 16;
+    /* The compiler aligns a large object to 32 bytes: so is its place,
+     * and nothing pads it in the file. */
+    .advert ALIGN(__stack_top, 32) : AT(__data_load + (__data_end - 0x10)) {
+        __advert_block = .;
+        KEEP(*assets_default_advert_cpp.o(.rodata .rodata.*))
+    }
+    /* Where the block lies in the file, and its size in this file. */
+    __advert_file_offset = __data_load - 0x100 + (__data_end - 0x10);
+    __advert_template_size = SIZEOF(.advert);
+    /* The heap of this file's block; another block moves its start. */
+    __heap_start = ALIGN(__advert_block + SIZEOF(.advert), 16);
     __heap_capacity = 0xFFF0 - __heap_start;
 
     /DISCARD/ : {

@@ -8,7 +8,14 @@
 // is put back at once: the compiler's own string instructions take ES = DS.
 #include "platform/platform.h"
 
+// The advert's data block, where the start-up has moved it (advert.ld).
+extern "C" const uint8_t __advert_block[];
+
 namespace platform {
+
+const uint8_t* program_data() {
+    return __advert_block;
+}
 
 void bios_video(BiosRegs& regs) {
     uint16_t ax = regs.ax;

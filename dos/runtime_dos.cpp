@@ -6,11 +6,11 @@
 
 #include "platform/platform.h"
 
-// Set by the start-up: the end of the heap, one past its last byte, as an
-// offset in the data segment (at most FFF0h). The heap begins at
-// __heap_start, which the linker script places after the stack.
+// Set by the start-up, as offsets in the data segment: the start of the
+// heap (the paragraph after the advert's data block, which lies above the
+// stack) and its end, one past its last byte (at most FFF0h).
 extern "C" uint16_t dos_heap_end;
-extern "C" char __heap_start[];
+extern "C" uint16_t dos_heap_start;
 
 namespace {
 
@@ -24,8 +24,7 @@ constexpr uint16_t kSmallest = 4;  // a header and one word
 bool heap_ready = false;
 
 uint16_t heap_start() {
-    return static_cast<uint16_t>(
-        (reinterpret_cast<uintptr_t>(__heap_start) + 1u) & ~static_cast<uintptr_t>(1));
+    return dos_heap_start;
 }
 
 uint16_t& header_at(uint16_t offset) {

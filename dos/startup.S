@@ -6,12 +6,15 @@
 # boundary; its own segment begins 16 bytes before it, so that no object
 # lies at offset 0 (which would read as a null pointer). DS, ES and SS are
 # all set to the data segment, which holds, in this order: constant and
-# initialised data, zeroed data, the stack and the heap. The heap ends where
-# the memory that DOS gave the program ends (the PSP's word at offset 2 is
-# the paragraph after it), or at the end of the segment.
+# initialised data, zeroed data, the stack, the advert's data block and the
+# heap (see advert.ld). The heap ends where the memory that DOS gave the
+# program ends (the PSP's word at offset 2 is the paragraph after it), or at
+# the end of the segment.
 #
 # The show is compiled with -m16: its functions return with a 32-bit
 # return address, so it is entered with calll.
+
+#include "assets/advert_data.h"
 
     .code16
     .section .startup, "ax"
@@ -20,20 +23,46 @@ _start:
     cld
     movw %cs, %ax
     addw $__data_paragraph, %ax          # AX = the data segment
+    xorw %cx, %cx                        # CX = the size of the advert's data block
+    movw $__advert_template_size, %bx
+    testw %bx, %bx
+    jz 1f
+    movw %ax, %es                        # read where it was loaded: at __data_end
+    movw %es:__data_end + ADVERT_BLOCK_SIZE_OFFSET, %cx
+1:
+    movw $__advert_block + 15, %bx       # its place: above the stack
+    addw %cx, %bx
+    jc no_memory
+    andw $0xFFF0, %bx                    # BX = the heap's start, after the block
     movw %cs:2, %dx                      # DX = the paragraph after our memory
     subw %ax, %dx                        # DX = paragraphs from the data segment on
     jc no_memory
-    cmpw $__data_paragraphs_needed, %dx  # data, zeroed data and stack
+    movw %bx, %si
+    shrw $4, %si
+    cmpw %si, %dx                        # data, zeroed data, stack and the block
     jb no_memory
-    movw $0xFFF0, %bx                    # the heap ends at FFF0h at most
     cmpw $0x0FFF, %dx
-    jae 1f
-    movw %dx, %bx
-    shlw $4, %bx                         # or where the memory ends
-1:
+    jae 2f
+    shlw $4, %dx                         # DX = the heap's end: where the memory ends
+    jmp 3f
+2:
+    movw $0xFFF0, %dx                    # or FFF0h at most
+3:
+    cli
     movw %ax, %ds
     movw %ax, %es
-    cli
+    # Move the block up to its place above the stack, last byte first (the
+    # two places overlap). Interrupts stay off while it moves: the stack of
+    # DOS may lie in the memory it passes through.
+    jcxz 4f
+    movw $__data_end - 1, %si
+    addw %cx, %si
+    movw $__advert_block - 1, %di
+    addw %cx, %di
+    std
+    rep movsb
+    cld
+4:
     movw %ax, %ss
     movl $__stack_top, %esp
     sti
@@ -43,7 +72,8 @@ _start:
     subw %di, %cx
     xorb %al, %al
     rep stosb
-    movw %bx, dos_heap_end
+    movw %dx, dos_heap_end
+    movw %bx, dos_heap_start
 
     xorl %ebp, %ebp
     calll program_main
@@ -67,8 +97,11 @@ no_memory_text_end:
 
     .section .bss
     .globl dos_heap_end
+    .globl dos_heap_start
     .p2align 1
 dos_heap_end:
+    .skip 2
+dos_heap_start:
     .skip 2
 
     .section .note.GNU-stack, "", @progbits

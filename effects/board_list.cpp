@@ -1,5 +1,6 @@
 #include "effects/board_list.h"
 
+#include "assets/assets.h"
 #include "platform/platform.h"
 #include "vga/display.h"
 #include "vga/framebuffer.h"
@@ -18,16 +19,6 @@ constexpr int16_t kFirstBaseline = 90;
 constexpr int16_t kLinePitch = 16;
 constexpr int16_t kSubSteps = 16;
 }  // namespace
-
-const char board_list[kBoardLines][kBoardSlot] = {
-    "Harbor Lights       (012)",
-    "Velvet Static       (034)",
-    "Night Owl Station   (056)",
-    "Paper Lanterns      (078)",
-    "Lunar Outpost       (091)",
-    "Amber Meadow        (013)",
-    "Iron Orchard        (035)",
-};
 
 uint8_t* line_bitmaps[kBoardLines];
 
@@ -63,7 +54,7 @@ uint8_t* render_text_line(const char* text, uint8_t foreground, uint8_t backgrou
 void reveal_board_list() {
     load_rom_font(kRomFont8x16);
     for (int16_t k = 0; k < kBoardLines; ++k) {
-        line_bitmaps[k] = render_text_line(board_list[k], kForeground, kBackground);
+        line_bitmaps[k] = render_text_line(board_text(k), kForeground, kBackground);
     }
     int16_t baseline = kFirstBaseline;
     for (int16_t k = 0; k < kBoardLines; ++k) {

@@ -4,13 +4,12 @@
 
 #include <stdint.h>
 
+#include "assets/advert_data.h"
+
 namespace advert {
 
-constexpr int16_t kBoardLines = 7;
-constexpr int16_t kBoardSlot = 40;
-
-// Row k of the board list: 25 characters, then NULs to the end of the slot.
-extern const char board_list[kBoardLines][kBoardSlot];
+// The board list's rows come from the advert's data block (board_text in
+// assets/assets.h): each 25 characters, then NULs to the end of its slot.
 
 // The seven text-line bitmaps, filled by reveal_board_list and released by
 // main.

@@ -21,6 +21,10 @@ namespace emu {
 
 enum class Adapter { vga, ega };
 
+// What the machine is and what it runs. The machine knows nothing of the
+// program: its host hands it the entry and the data block that the
+// program's platform call program_data() returns (the bytes are the
+// program's; the machine neither reads nor checks them).
 struct MachineConfig {
     Adapter adapter = Adapter::vga;
     // The active display that a VGA BIOS reports in BL for function 1A00h:
@@ -28,6 +32,8 @@ struct MachineConfig {
     uint8_t display_code = 0x08;
     uint32_t heap_capacity = 65536;  // bytes the runtime's heap can hand out
     uint32_t cycles_per_ms = cost::kDefaultCyclesPerMs;
+    std::function<int()> program;    // the entry that run() calls
+    std::vector<uint8_t> data;       // the program's data block
 };
 
 // What the display shows: colour indices and the DAC's 6-bit levels.
@@ -102,6 +108,10 @@ public:
     [[noreturn]] void exit(uint8_t status);
     uint16_t string_length(const char* text);
     int16_t next_random();
+    // The data block of the configuration; null when it has none.
+    const uint8_t* program_data() const {
+        return config_.data.empty() ? nullptr : config_.data.data();
+    }
 
     // --- inspection ---
     uint8_t video_mode() const { return mode_; }

@@ -19,6 +19,7 @@ void far_write(uint16_t segment, uint16_t offset, uint8_t value) {
 void far_write_block(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count) {
     current_machine().far_write_block(segment, offset, source, count);
 }
+const uint8_t* program_data() { return current_machine().program_data(); }
 uint8_t dos_input_status() { return current_machine().dos_input_status(); }
 uint8_t dos_read_char() { return current_machine().dos_read_char(); }
 void* rt_calloc(uint16_t count, uint16_t size) { return current_machine().allocate(count, size); }

@@ -2,8 +2,6 @@
 
 #include <stdexcept>
 
-#include "sequence/show_main.h"
-#include "vga/display.h"
 
 namespace emu {
 
@@ -38,11 +36,11 @@ int run_program(Machine& machine, const std::function<int()>& entry) {
     }
 }
 
-int run_show(Machine& machine) {
-    return run_program(machine, [] {
-        advert::reset_display_state();
-        return advert::main();
-    });
+int run(Machine& machine) {
+    if (!machine.config().program) {
+        throw std::logic_error("the machine was given no program to run");
+    }
+    return run_program(machine, machine.config().program);
 }
 
 }  // namespace emu

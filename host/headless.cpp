@@ -56,7 +56,7 @@ Screenshots take_screenshots(const Options& options, const std::vector<double>& 
             return next < order.size() ? due(next) : emu::kNever;
         });
     }
-    result.status = emu::run_show(machine);
+    result.status = emu::run(machine);
     // Moments after the program's end show the screen it left.
     for (; next < order.size(); ++next) {
         result.screens[order[next]] = machine.screen();

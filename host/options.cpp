@@ -222,6 +222,21 @@ ParseResult parse_options(int argc, char** argv) {
         ->type_name("SECONDS")
         ->check(seconds_check(kMaxLength))
         ->capture_default_str();
+    app.add_option("--boards", options.advert.boards_file,
+                   "Your board list: a UTF-8 text file of seven lines, each at most 25\n"
+                   "characters of code page 437 (a blank line is a row of spaces)")
+        ->type_name("FILE");
+    app.add_option("--logo", options.advert.logo_file,
+                   "Your logo: a PNG of at most 320 x 74 pixels (indexed: its indices are\n"
+                   "display colours; otherwise matched to the nearest ones)")
+        ->type_name("FILE.png");
+    app.add_option("--write-dos", options.advert.write_dos,
+                   "Write a DOS program that shows the advert (with --boards, --logo) and end")
+        ->type_name("OUT.COM");
+    app.add_option("--write-web", options.advert.write_web,
+                   "Write the web page's folder that plays the advert (with --boards,\n"
+                   "--logo) and end")
+        ->type_name("DIR");
     app.add_flag("--headless", options.headless,
                  "Run without a window (implied by --screenshot); needs --key-at or\n"
                  "--screenshot so that the show ends");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "emu/machine.h"
+#include "host/show_program.h"
 
 namespace host {
 
@@ -30,8 +31,17 @@ struct RecordOptions {
     double length = 20;   // virtual seconds until the key press
 };
 
+// Your own advert: the files it comes from (empty = the default's) and the
+// programs that carry it.
+struct AdvertOptions {
+    std::string boards_file;  // seven lines of UTF-8
+    std::string logo_file;    // a PNG of at most 320 x 74
+    std::string write_dos;    // write a DOS program here and end
+    std::string write_web;    // write the web page's folder here and end
+};
+
 struct Options {
-    emu::MachineConfig machine;
+    emu::MachineConfig machine = show_config();
     std::vector<ScreenshotRequest> screenshots;
     // Key presses; in a recording, when given, they take the place of the
     // one at record.length.
@@ -39,6 +49,7 @@ struct Options {
     bool headless = false;
     WindowOptions window;
     RecordOptions record;
+    AdvertOptions advert;
 };
 
 // The outcome of reading the command line: options to run with, or a

@@ -44,6 +44,11 @@ void far_write_block(uint16_t segment, uint16_t offset, const uint8_t* source,
 uint8_t dos_input_status();
 uint8_t dos_read_char();
 
+// The data block that the program was loaded with (the advert's board list
+// and logo): on DOS the one in the program's file, on the emulated PC the
+// one its host handed the machine.
+const uint8_t* program_data();
+
 // The runtime library.
 // Zero-filled allocation of count elements of size bytes; null when the heap
 // cannot supply the block (or when count × size is 0).

@@ -32,8 +32,8 @@ int main() {
 
     const uint8_t* logo = logo_pixels();
     ImageDesc descriptor;
-    descriptor.height = kLogoHeight;
-    descriptor.width = kLogoWidth;
+    descriptor.height = logo_height();
+    descriptor.width = logo_width();
     descriptor.size = mul16(descriptor.height, descriptor.width);
     const uint8_t* palette = palette_data();
 

@@ -15,14 +15,14 @@ namespace {
 
 TEST(BoardList, EveryRowIsTwentyFiveCharactersThenNuls) {
     for (int k = 0; k < kBoardLines; ++k) {
-        EXPECT_EQ(std::strlen(board_list[k]), 25u) << k;
+        EXPECT_EQ(std::strlen(default_advert.boards[k]), 25u) << k;
         for (int c = 25; c < kBoardSlot; ++c) {
-            EXPECT_EQ(board_list[k][c], 0);
+            EXPECT_EQ(default_advert.boards[k][c], 0);
         }
-        EXPECT_EQ(board_list[k][20], '(') << "area code in columns 21-25";
-        EXPECT_EQ(board_list[k][24], ')');
+        EXPECT_EQ(default_advert.boards[k][20], '(') << "area code in columns 21-25";
+        EXPECT_EQ(default_advert.boards[k][24], ')');
     }
-    EXPECT_STREQ(board_list[2], "Night Owl Station   (056)");
+    EXPECT_STREQ(default_advert.boards[2], "Night Owl Station   (056)");
 }
 
 TEST(BoardList, RenderTextLineAllocatesAndDrawsTheGradientBitmap) {
@@ -31,8 +31,8 @@ TEST(BoardList, RenderTextLineAllocatesAndDrawsTheGradientBitmap) {
     size_t in_use = 0;
     test::on(machine, [&] {
         load_rom_font(6);
-        draw_text_gradient(board_list[0], 96, 0, expected.data(), 200);
-        uint8_t* bitmap = render_text_line(board_list[0], 96, 0);
+        draw_text_gradient(default_advert.boards[0], 96, 0, expected.data(), 200);
+        uint8_t* bitmap = render_text_line(default_advert.boards[0], 96, 0);
         in_use = machine.heap_in_use();
         got.assign(bitmap, bitmap + 200 * 16);
         platform::rt_free(bitmap);
@@ -75,14 +75,14 @@ std::vector<uint8_t> expected_band(const std::vector<std::vector<uint8_t>>& bitm
 }
 
 TEST(BoardList, LinesRiseOneGlyphRowPerRetraceIntoTheirPlaces) {
-    emu::Machine machine;
+    emu::Machine machine(host::show_config());
     test::graphics_mode(machine);
     std::vector<std::vector<uint8_t>> bitmaps;
     test::on(machine, [&] {
         load_rom_font(6);
         for (int k = 0; k < kBoardLines; ++k) {
             std::vector<uint8_t> bitmap(3200);
-            draw_text_gradient(board_list[k], 96, 0, bitmap.data(), 200);
+            draw_text_gradient(default_advert.boards[k], 96, 0, bitmap.data(), 200);
             bitmaps.push_back(bitmap);
         }
     });

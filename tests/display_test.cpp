@@ -54,7 +54,7 @@ TEST(Display, VgaPresentAnswersOnlyWhereTheBiosKnowsTheFunction) {
 // show runs to its end.
 TEST(Display, EveryDisplayCodeOfAVgaBiosCountsAsPresent) {
     for (uint8_t code : {0x08, 0x07, 0x0C, 0x00, 0xFF}) {
-        emu::MachineConfig config;
+        emu::MachineConfig config = host::show_config();
         config.display_code = code;
         emu::Machine machine(config);
         uint16_t present = 0;
@@ -69,7 +69,7 @@ TEST(Display, EveryDisplayCodeOfAVgaBiosCountsAsPresent) {
         emu::Machine show(config);
         show.set_print_sink(nullptr);
         show.press_key(0, ' ');
-        EXPECT_EQ(emu::run_show(show), 0);
+        EXPECT_EQ(emu::run(show), 0);
         EXPECT_EQ(show.printed(), "") << int(code);
     }
 }

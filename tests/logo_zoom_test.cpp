@@ -32,7 +32,7 @@ struct Zoom {
     std::vector<uint8_t> pixels, scaled;
     ImageDesc descriptor{};
 
-    Zoom() : pixels(logo_pixels(), logo_pixels() + kLogoWidth * kLogoHeight), scaled(pixels.size()) {
+    Zoom() : pixels(std::begin(logo_image), std::end(logo_image)), scaled(pixels.size()) {
         descriptor = {kLogoHeight, kLogoWidth, static_cast<uint16_t>(pixels.size()), pixels.data(),
                       scaled.data()};
         test::graphics_mode(machine);

@@ -156,13 +156,12 @@ void parse_glyphs(const std::string& path, std::vector<unsigned char>& table,
     }
 }
 
+// The logo's bytes as the body of an initializer, for the default data
+// block (assets/default_advert.cpp includes it).
 std::string logo_source(const std::vector<unsigned char>& pixels, const std::string& from) {
     std::ostringstream out;
-    out << "// Made by the build from " << from << "; edit that file, not this one.\n"
-        << "#include \"assets/assets.h\"\n\nnamespace advert {\n\n"
-        << "const uint8_t logo_image[kLogoWidth * kLogoHeight] = {\n";
+    out << "// Made by the build from " << from << "; edit that file, not this one.\n";
     write_table(out, pixels, kLogoWidth);
-    out << "};\n\n}  // namespace advert\n";
     return out.str();
 }
 
@@ -199,7 +198,7 @@ int main(int argc, char** argv) {
             write_file(args[1], font_source(table));
             return 0;
         }
-        std::cerr << "usage: asset_compiler logo OUT.cpp logo.txt | font OUT.cpp glyphs.txt...\n";
+        std::cerr << "usage: asset_compiler logo OUT.inc logo.txt | font OUT.cpp glyphs.txt...\n";
         return 2;
     } catch (const Fault& fault) {
         std::cerr << "asset_compiler: " << fault.message << '\n';

@@ -62,7 +62,7 @@ emu::Screen logo_preview() {
     emu::Screen sheet = canvas(4 * 158 + 5 * gap, 67 + 2 * gap);
     std::fill(sheet.pixels.begin(), sheet.pixels.end(), kGrid);
     emu::Machine machine;
-    std::vector<uint8_t> pixels(advert::logo_pixels(), advert::logo_pixels() + 10586);
+    std::vector<uint8_t> pixels(std::begin(advert::logo_image), std::end(advert::logo_image));
     std::vector<uint8_t> scaled(10586);
     advert::ImageDesc logo{67, 158, 10586, pixels.data(), scaled.data()};
     int left = gap;
@@ -114,7 +114,7 @@ emu::Screen font_sheet() {
     emu::run_program(machine, [&] {
         advert::load_rom_font(6);
         for (int k = 0; k < advert::kBoardLines; ++k) {
-            uint8_t* line = advert::render_text_line(advert::board_list[k], 96, 0);
+            uint8_t* line = advert::render_text_line(advert::default_advert.boards[k], 96, 0);
             paste(sheet, (sheet.width - 200) / 2, lines_top + 16 * k, line, 200, 16, 200);
             platform::rt_free(line);
         }

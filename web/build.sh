@@ -4,7 +4,7 @@
 #
 #   web/build.sh OUT [--generated DIR] [--werror]
 #
-# --generated DIR takes the artwork tables (logo_image.cpp, rom_font_8x16.cpp)
+# --generated DIR takes the artwork tables (logo_image.inc, rom_font_8x16.cpp)
 # from a host build's generated/ folder; without it they are made here with
 # tools/asset_compiler, built by the host's C++ compiler. The page's caption
 # shows the version of the project() line in the top-level CMakeLists.txt.
@@ -44,10 +44,10 @@ if [ -z "$generated" ]; then
     generated="$out/generated"
     mkdir -p "$generated"
     "${CXX:-c++}" -std=c++20 -O1 -o "$out/asset_compiler" "$root/tools/asset_compiler.cpp"
-    "$out/asset_compiler" logo "$generated/logo_image.cpp" "$root/assets/logo.txt"
+    "$out/asset_compiler" logo "$generated/logo_image.inc" "$root/assets/logo.txt"
     "$out/asset_compiler" font "$generated/rom_font_8x16.cpp" "$root"/emu/font/*.txt
 fi
-for table in logo_image.cpp rom_font_8x16.cpp; do
+for table in logo_image.inc rom_font_8x16.cpp; do
     [ -f "$generated/$table" ] || { echo "web/build.sh: $generated/$table is missing" >&2; exit 1; }
 done
 
@@ -56,13 +56,13 @@ sources=(
     "$root/sequence/show_main.cpp"
     "$root"/vga/*.cpp
     "$root"/effects/*.cpp
-    "$root/assets/palette.cpp"
-    "$generated/logo_image.cpp"
+    "$root"/assets/*.cpp
     "$root"/emu/*.cpp
     "$generated/rom_font_8x16.cpp"
+    "$root/host/show_program.cpp"
     "$root/web/web_host.cpp"
 )
-compile_flags=(-std=c++20 -Oz -fexceptions -I"$root"
+compile_flags=(-std=c++20 -Oz -fexceptions -I"$root" -I"$generated"
                -Wall -Wextra -Wpedantic -Wshadow "${werror[@]}")
 rm -f "$out"/obj/*.o
 pids=()
@@ -88,7 +88,7 @@ link_flags=(
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
     -sMODULARIZE -sEXPORT_NAME=createAdvert
     -sENVIRONMENT=web -sFILESYSTEM=0
-    -sEXPORTED_FUNCTIONS=_advert_play -sEXPORTED_RUNTIME_METHODS=ccall
+    -sEXPORTED_FUNCTIONS=_advert_play,_malloc,_free -sEXPORTED_RUNTIME_METHODS=ccall,HEAPU8
     -sINITIAL_MEMORY=16777216
 )
 site="$out/site"

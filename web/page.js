@@ -8,6 +8,11 @@
 // clock has been held, the base is moved instead of running the lost frames
 // in a burst.
 //
+// The advert: a data block (the board list and the logo, as `advert
+// --write-web` writes it into advert.dat) in the page's folder, named by the
+// script tag's data-advert attribute or by the URL parameter advert=NAME;
+// without either the show plays the advert compiled in.
+//
 // URL parameters (for tests and for trying things out): hold=N stops the
 // clock after frame N has been drawn until a key, a click or a tap comes;
 // memory=BYTES sets the runtime's heap; machine=ega gives a PC without a
@@ -43,6 +48,7 @@
     window.advert = status;
 
     let module = null;
+    let advertData = null;    // the bytes of advert.dat, or null
     const keys = [];          // keys for the machine, oldest first
     let inputWaiter = null;   // resolves the program's wait for input
     let base = 0;             // the wall-clock moment (ms) of frame 0
@@ -195,9 +201,23 @@
         keys.length = 0;
         rebase = true;
         showCaption('');
+        let data = 0;
+        if (advertData !== null) {
+            data = module._malloc(advertData.length);
+            module.HEAPU8.set(advertData, data);
+        }
         const exitStatus = await module.ccall('advert_play', 'number',
-            ['number', 'number', 'number'], [settings.hold, settings.memory, settings.ega],
+            ['number', 'number', 'number', 'number', 'number'],
+            [settings.hold, settings.memory, settings.ega, data, advertData === null ? 0 : advertData.length],
             {async: true});
+        if (data !== 0) {
+            module._free(data);
+        }
+        if (exitStatus < 0) {
+            status.state = 'broken';
+            showCaption(`${dataName} is not an advert's data block.`);
+            return;
+        }
         status.exitStatus = exitStatus;
         status.state = 'ended';
         const printed = status.printed.trim();
@@ -208,12 +228,32 @@
     // The wasm is fetched here and handed over whole, so that a server that
     // does not know its MIME type serves it as well as one that does.
     const wasmUrl = new URL('advert.wasm', document.currentScript.src);
+    // The data block, a file beside the script: a plain name, no path.
+    const script = document.currentScript;
+    const dataName = params.get('advert') ?? script.dataset.advert ?? null;
+    async function loadData() {
+        if (dataName === null) {
+            return null;
+        }
+        if (!/^[A-Za-z0-9_-][A-Za-z0-9._-]*$/.test(dataName)) {
+            throw new Error(`advert=${dataName}: the name of a file in the page's folder is expected`);
+        }
+        const dataUrl = new URL(dataName, script.src);
+        const response = await fetch(dataUrl);
+        if (!response.ok) {
+            throw new Error(`${dataUrl}: ${response.status} ${response.statusText}`);
+        }
+        return new Uint8Array(await response.arrayBuffer());
+    }
     fetch(wasmUrl).then((response) => {
         if (!response.ok) {
             throw new Error(`${wasmUrl}: ${response.status} ${response.statusText}`);
         }
         return response.arrayBuffer();
-    }).then((wasm) => createAdvert({page: page, wasmBinary: wasm})).then((instance) => {
+    }).then(async (wasm) => {
+        advertData = await loadData();
+        return createAdvert({page: page, wasmBinary: wasm});
+    }).then((instance) => {
         module = instance;
         play();
     }, (error) => {

@@ -20,9 +20,11 @@
 #include <string_view>
 #include <vector>
 
+#include "assets/advert_data.h"
 #include "emu/machine.h"
 #include "emu/program.h"
 #include "emu/vga_timing.h"
+#include "host/show_program.h"
 
 namespace {
 
@@ -87,8 +89,21 @@ void take_keys(emu::Machine& machine) {
 // hold_frame: the frame at which the clock stops until a key, a click or a
 // tap comes (the tests' hook; 0 = never). heap_capacity: the runtime's heap
 // in bytes (0 = the machine's default). ega: an adapter without a VGA BIOS.
-extern "C" EMSCRIPTEN_KEEPALIVE int advert_play(double hold_frame, double heap_capacity, int ega) {
-    emu::MachineConfig config;
+// data, data_length: the advert's data block (advert.dat beside the page),
+// or null for the one compiled in; a block that is not one plays nothing
+// and returns -1, with the reason printed as a fault.
+extern "C" EMSCRIPTEN_KEEPALIVE int advert_play(double hold_frame, double heap_capacity, int ega,
+                                                const uint8_t* data, int data_length) {
+    emu::MachineConfig config = host::show_config();
+    if (data != nullptr) {
+        const auto length = static_cast<uint32_t>(data_length);
+        if (const char* why = advert::check_advert_block(data, length)) {
+            const std::string_view reason = why;
+            page_print(reason.data(), static_cast<int>(reason.size()), 1);
+            return -1;
+        }
+        config.data.assign(data, data + length);
+    }
     if (heap_capacity > 0) {
         config.heap_capacity = static_cast<uint32_t>(heap_capacity);
     }
@@ -127,7 +142,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int advert_play(double hold_frame, double heap_c
 
     int status = 0;
     try {
-        status = emu::run_show(machine);
+        status = emu::run(machine);
     } catch (const std::runtime_error& error) {
         const std::string_view reason = error.what();
         page_print(reason.data(), static_cast<int>(reason.size()), 1);

@@ -11,6 +11,11 @@
 #include "dos_pc.h"
 #include "emu/program.h"
 #include "emu/vga_timing.h"
+#include "assets/advert_data.h"
+#include "host/custom/advert_block.h"
+#include "host/custom/dos_writer.h"
+#include "host/embedded.h"
+#include "host/show_program.h"
 
 namespace {
 
@@ -26,7 +31,7 @@ const Program& advert_com() {
 }
 
 emu::MachineConfig config(emu::Adapter adapter) {
-    emu::MachineConfig c;
+    emu::MachineConfig c = host::show_config();
     c.adapter = adapter;
     return c;
 }
@@ -80,7 +85,10 @@ struct Moment {
 // The fireworks check the keyboard once a pass: the first check is their
 // start, the later ones come after that many passes. A key at 9 s ends
 // the show in both builds.
-TEST(DosEmulated, ScreensEqualTheNativeBuildsThroughTheShow) {
+// Runs the DOS program and the native build with the same advert (the
+// machine configuration's block) and compares their screens.
+void expect_screens_equal_the_native_builds(const std::vector<uint8_t>& com,
+                                            const emu::MachineConfig& native_config) {
     const uint64_t key_at = emu::seconds_to_dots(9.0);
     std::vector<Moment> moments(3);
     moments[0].k = 1;
@@ -90,7 +98,7 @@ TEST(DosEmulated, ScreensEqualTheNativeBuildsThroughTheShow) {
     emu::Machine dos_machine(config(emu::Adapter::vga));
     quiet(dos_machine);
     dos_machine.press_key(key_at, 0x0D);
-    dos_test::DosPc pc(dos_machine, advert_com().bytes, advert_com().symbols);
+    dos_test::DosPc pc(dos_machine, com, advert_com().symbols);
     size_t next = 0;
     pc.on_input_status([&](uint64_t k) {
         if (next < moments.size() && moments[next].k == k) {
@@ -123,7 +131,7 @@ TEST(DosEmulated, ScreensEqualTheNativeBuildsThroughTheShow) {
     }
 
     // The native build, stopped by alarms just inside the same checks.
-    emu::Machine native(config(emu::Adapter::vga));
+    emu::Machine native(native_config);
     quiet(native);
     native.press_key(key_at, 0x0D);
     size_t taken = 0;
@@ -134,7 +142,7 @@ TEST(DosEmulated, ScreensEqualTheNativeBuildsThroughTheShow) {
         return taken < moments.size() ? moments[taken].at + 1 : emu::kNever;
     };
     native.set_alarm(moments[0].at + 1, take);
-    EXPECT_EQ(emu::run_show(native), 0);
+    EXPECT_EQ(emu::run(native), 0);
     ASSERT_EQ(taken, moments.size());
 
     for (const Moment& m : moments) {
@@ -151,6 +159,53 @@ TEST(DosEmulated, ScreensEqualTheNativeBuildsThroughTheShow) {
     EXPECT_EQ(dos_final.mode, 3);
     EXPECT_TRUE(same_screen(dos_final, native.screen())) << first_difference(dos_final, native.screen());
     EXPECT_EQ(dos_machine.now(), native.now());
+}
+
+TEST(DosEmulated, ScreensEqualTheNativeBuildsThroughTheShow) {
+    expect_screens_equal_the_native_builds(advert_com().bytes, config(emu::Adapter::vga));
+}
+
+// The example advert, written into a DOS program from the template without
+// a compiler, against the native build given the same data block.
+TEST(DosEmulated, AWrittenProgramEqualsTheNativeBuildWithTheSameAdvert) {
+    const std::vector<uint8_t> block = host::advert_block_from_files(
+        ADVERT_EXAMPLES "/boards.txt", ADVERT_EXAMPLES "/logo.png");
+    emu::MachineConfig native = config(emu::Adapter::vga);
+    native.data = block;
+    expect_screens_equal_the_native_builds(host::dos_program(block), native);
+}
+
+// The writer's heap check against the program itself: the widest logo of
+// 60 rows that the writer accepts plays through the zoom and the reveal;
+// one column more, put in by hand past the check, runs out of memory.
+TEST(DosEmulated, TheWritersHeapCheckIsTheProgramsOwnLimit) {
+    uint16_t widest = 0;
+    for (uint16_t w = 1; w <= 320; ++w) {
+        if (host::dos_heap_needed(w, 60) <= host::dos_heap_capacity(advert::block_size_for(w, 60))) {
+            widest = w;
+        }
+    }
+    for (const uint16_t width : {widest, static_cast<uint16_t>(widest + 1)}) {
+        SCOPED_TRACE(std::to_string(width) + " x 60");
+        const host::Logo logo{width, 60, std::vector<uint8_t>(width * 60u, 106)};
+        const std::vector<uint8_t> block = host::make_advert_block(std::nullopt, logo);
+        std::vector<uint8_t> com(host::embedded::advert_com,
+                                 host::embedded::advert_com + host::embedded::advert_com_block_offset);
+        com.insert(com.end(), block.begin(), block.end());
+        if (width == widest) {
+            EXPECT_EQ(com, host::dos_program(block));
+        } else {
+            EXPECT_THROW(host::dos_program(block), host::AdvertFileError);
+        }
+        emu::Machine machine(config(emu::Adapter::vga));
+        quiet(machine);
+        machine.press_key(0, 0x1B);
+        dos_test::DosPc pc(machine, com, advert_com().symbols);
+        const dos_test::DosRun run = pc.run();
+        ASSERT_EQ(run.error, "");
+        EXPECT_EQ(run.output, width == widest ? "" : "Out of memory error #2\r\n");
+        EXPECT_EQ(run.status, width == widest ? 0 : 1);
+    }
 }
 
 TEST(DosEmulated, WithoutVgaPrintsTheOneLineWithCarriageReturn) {

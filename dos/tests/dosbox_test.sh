@@ -189,6 +189,30 @@ key)
     echo "rocket 0 after the show: x y delay rise-tick burst-tick rise = ${got[*]} (launched: ${want[*]})"
     [ "${got[*]}" = "${want[*]}" ] || fail "rocket 0 is not as launched: a fireworks pass ran"
     ;;
+custom)
+    # A program that advert --write-dos made from the example advert: with a
+    # key waiting it plays the zoom and the reveal, ends in mode 03h, and
+    # leaves its data block where the start-up moved it, above the stack.
+    [ -n "${ADVERT_BINARY:-}" ] && [ -n "${ADVERT_EXAMPLES:-}" ] ||
+        fail "set ADVERT_BINARY and ADVERT_EXAMPLES"
+    "$ADVERT_BINARY" --write-dos "$work/c/NORTH.COM" --boards "$ADVERT_EXAMPLES/boards.txt" \
+        --logo "$ADVERT_EXAMPLES/logo.png" || fail "advert --write-dos failed"
+    block=$(( 16 * 0x$(sym __data_paragraph) + 0x$(sym __advert_block) ))
+    run_program KEY PROBE KEY
+    run_program NORTH NORTH
+    run_program BLOCK PROBE PEEK "$(printf '%X' "$block")" 14
+    run_program STATE PROBE STATE
+    run_dosbox
+    expect_status KEY 0
+    expect_status NORTH 0
+    expect_output NORTH ''
+    [ "$(probe_value STATE mode)" = 3 ] || fail "the display is not back in mode 03h: $(dos_file STATE.OUT)"
+    [ "$(probe_value STATE keys)" = 0 ] || fail "the waiting key was not taken: $(dos_file STATE.OUT)"
+    # The mark, the size (296 + 200 x 60 = 3008h), the width and the height.
+    got=$(dos_file BLOCK.OUT | tr -d '\r' | tr 'a-f' 'A-F' | xargs)
+    want="41 44 56 45 52 54 1A 01 08 30 C8 00 3C 00"
+    [ "$got" = "$want" ] || fail "the data block above the stack holds [$got], expected [$want]"
+    ;;
 memory)
     # A first run measures the memory that a program gets with nothing
     # else loaded.

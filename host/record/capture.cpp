@@ -47,7 +47,7 @@ Capture capture_show(const Options& options, const FrameSink& sink, bool echo) {
         ++boundary;
         return boundary * emu::kDotsPerFrame;
     });
-    capture.status = emu::run_show(machine);
+    capture.status = emu::run(machine);
     capture.printed = machine.printed();
     return capture;
 }

@@ -38,7 +38,7 @@ void ShowThread::run() {
         start_ = Clock::now();
         machine.set_alarm(0, [this](emu::Machine& m) { return at_frame(m); });
         machine.set_key_wait_handler([this](emu::Machine& m) { wait_for_key(m); });
-        status = emu::run_show(machine);
+        status = emu::run(machine);
     } catch (const std::exception& failure) {
         error = failure.what();
     }

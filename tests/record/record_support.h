@@ -60,7 +60,7 @@ inline std::vector<Picture> emulated_frames(const host::Options& options) {
         }
         return ++boundary * emu::kDotsPerFrame;
     });
-    emu::run_show(machine);
+    emu::run(machine);
     return frames;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "assets/advert_data.h"
 #include "sequence/show_main.h"
 #include "vga/display.h"
 
@@ -161,6 +162,13 @@ uint8_t RecordingPc::dos_read_char() {
     return ' ';
 }
 
+const uint8_t* RecordingPc::program_data() const {
+    if (config_.data.empty()) {
+        return reinterpret_cast<const uint8_t*>(&advert::default_advert);
+    }
+    return config_.data.data();
+}
+
 void* RecordingPc::allocate(uint16_t count, uint16_t size) {
     const uint32_t bytes = static_cast<uint32_t>(count) * size;
     void* block = nullptr;
@@ -256,6 +264,7 @@ void far_write_block(uint16_t segment, uint16_t offset, const uint8_t* source, u
 }
 uint8_t dos_input_status() { return current().dos_input_status(); }
 uint8_t dos_read_char() { return current().dos_read_char(); }
+const uint8_t* program_data() { return current().program_data(); }
 void* rt_calloc(uint16_t count, uint16_t size) { return current().allocate(count, size); }
 void rt_free(void* block) { current().release(block); }
 void rt_print(const char* text) { current().print(text); }

@@ -65,6 +65,8 @@ struct Config {
     };
     // Log far reads and single writes (the fireworks make many).
     bool log_pixels = true;
+    // The program's data block; empty for the advert compiled in.
+    std::vector<uint8_t> data;
 };
 
 struct Exit {
@@ -111,6 +113,7 @@ public:
                          uint16_t count);
     uint8_t dos_input_status();
     uint8_t dos_read_char();
+    const uint8_t* program_data() const;
     void* allocate(uint16_t count, uint16_t size);
     void release(void* block);
     void print(const char* text);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "assets/assets.h"
-#include "effects/board_list.h"
+#include "assets/advert_data.h"
 #include "effects/fireworks.h"
 #include "reference.h"
 
@@ -33,8 +33,9 @@ TEST(Tables, ParticlePathsAndBurstColours) {
 
 TEST(Tables, BoardListRowsAreTheBoardsPaddedWithNuls) {
     for (int k = 0; k < 7; ++k) {
-        EXPECT_STREQ(advert::board_list[k], reference::kBoardList[k]) << k;
-        for (int c = 25; c < 40; ++c) EXPECT_EQ(advert::board_list[k][c], 0) << k;
+        const char* row = advert::default_advert.boards[k];
+        EXPECT_STREQ(row, reference::kBoardList[k]) << k;
+        for (int c = 25; c < 40; ++c) EXPECT_EQ(row[c], 0) << k;
     }
 }
 

@@ -1,0 +1,105 @@
+// The advert's data block: the seven board lines and the logo, in one run
+// of bytes that every target fills in its own way. The compiled-in default
+// is assets/default_advert.cpp; the emulated PC gets a block from its host;
+// the DOS program carries one at the end of its file (dos/startup.S moves it
+// above the stack), which `advert --write-dos` replaces.
+//
+// Layout, all numbers 16-bit little-endian:
+//
+//   offset   0  8 bytes  the mark "ADVERT" 1Ah 01h (format 1)
+//   offset   8  2 bytes  the size of the whole block in bytes
+//   offset  10  2 bytes  the logo's width, 1 to 320
+//   offset  12  2 bytes  the logo's height, 1 to 74
+//   offset  14  2 bytes  0
+//   offset  16  7 × 40   the board lines: row k at 16 + 40k, 25 code page
+//                        437 characters and then NULs to the end of the slot
+//   offset 296  w × h    the logo, colour indices, row-major, top row first
+//
+// The show reads the block through the accessors of assets/assets.h; the
+// build places the default one; the writers fill and check one with
+// check_advert_block below.
+#ifndef ADVERT_ASSETS_ADVERT_DATA_H
+#define ADVERT_ASSETS_ADVERT_DATA_H
+
+// For the DOS start-up, which is assembly: where the block's size lies.
+#define ADVERT_BLOCK_SIZE_OFFSET 8
+
+#ifndef __ASSEMBLER__
+
+#include <stdint.h>
+
+namespace advert {
+
+constexpr int16_t kBoardLines = 7;
+constexpr int16_t kBoardSlot = 40;
+constexpr uint16_t kBoardTextLength = 25;
+
+// The logo ends above row 75, where the first board line begins.
+constexpr uint16_t kLogoMaxWidth = 320;
+constexpr uint16_t kLogoMaxHeight = 74;
+
+constexpr uint16_t kBlockMarkLength = 8;
+constexpr uint8_t kBlockMark[kBlockMarkLength] = {'A', 'D', 'V', 'E', 'R', 'T', 0x1A, 0x01};
+constexpr uint16_t kBlockSizeOffset = ADVERT_BLOCK_SIZE_OFFSET;
+constexpr uint16_t kBlockWidthOffset = 10;
+constexpr uint16_t kBlockHeightOffset = 12;
+constexpr uint16_t kBlockBoardsOffset = 16;
+constexpr uint16_t kBlockLogoOffset = kBlockBoardsOffset + kBoardLines * kBoardSlot;  // 296
+
+constexpr uint32_t block_size_for(uint32_t width, uint32_t height) {
+    return kBlockLogoOffset + width * height;
+}
+constexpr uint32_t kBlockMaxSize = block_size_for(kLogoMaxWidth, kLogoMaxHeight);
+
+constexpr uint16_t read16(const uint8_t* at) {
+    return static_cast<uint16_t>(at[0] | (at[1] << 8));
+}
+
+// Why the bytes are not a block the show can use, or null when they are:
+// the mark, a size that matches the logo and the bytes given, a logo within
+// 320 × 74, and seven board lines of exactly 25 characters, none of them
+// NUL, each followed by NULs to the end of its slot.
+constexpr const char* check_advert_block(const uint8_t* bytes, uint32_t length) {
+    if (length < kBlockLogoOffset) {
+        return "shorter than the block's header and board lines";
+    }
+    for (uint16_t k = 0; k < kBlockMarkLength; ++k) {
+        if (bytes[k] != kBlockMark[k]) {
+            return "not an advert data block (its mark is missing)";
+        }
+    }
+    const uint16_t width = read16(bytes + kBlockWidthOffset);
+    const uint16_t height = read16(bytes + kBlockHeightOffset);
+    if (width < 1 || width > kLogoMaxWidth || height < 1 || height > kLogoMaxHeight) {
+        return "the logo is not 1 to 320 pixels wide and 1 to 74 high";
+    }
+    if (read16(bytes + kBlockSizeOffset) != block_size_for(width, height) ||
+        length != block_size_for(width, height)) {
+        return "the block's size does not match its logo";
+    }
+    for (int16_t k = 0; k < kBoardLines; ++k) {
+        const uint8_t* slot = bytes + kBlockBoardsOffset + k * kBoardSlot;
+        for (int16_t c = 0; c < kBoardSlot; ++c) {
+            if ((slot[c] == 0) != (c >= static_cast<int16_t>(kBoardTextLength))) {
+                return "a board line is not 25 characters followed by NULs";
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The default block as one object, so that it lies in one piece.
+struct DefaultAdvert {
+    uint8_t header[kBlockBoardsOffset];
+    char boards[kBoardLines][kBoardSlot];
+    uint8_t logo[158 * 67];
+};
+static_assert(sizeof(DefaultAdvert) == block_size_for(158, 67));
+
+extern const DefaultAdvert default_advert;
+
+}  // namespace advert
+
+#endif  // __ASSEMBLER__
+
+#endif

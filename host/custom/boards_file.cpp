@@ -1,0 +1,163 @@
+#include "host/custom/boards_file.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "assets/advert_data.h"
+
+namespace host {
+
+namespace {
+
+constexpr size_t kRows = 7;
+constexpr size_t kWidth = advert::kBoardTextLength;
+
+std::string hex_code(char32_t c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+    return text;
+}
+
+// The text as code points with the byte offset of each; an offset where it
+// stops being UTF-8 (glibc's iconv decodes, refusing overlong forms,
+// surrogates and truncated sequences).
+struct Decoded {
+    std::u32string points;
+    size_t bad_at = std::string::npos;
+};
+
+Decoded decode_utf8(std::string_view text) {
+    iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        throw std::runtime_error(std::string("cannot decode UTF-8: ") + std::strerror(errno));
+    }
+    Decoded decoded;
+    std::vector<char> in(text.begin(), text.end());
+    char* in_at = in.data();
+    size_t in_left = in.size();
+    std::vector<char> out(4 * in.size() + 4);
+    char* out_at = out.data();
+    size_t out_left = out.size();
+    if (iconv(cd, &in_at, &in_left, &out_at, &out_left) == static_cast<size_t>(-1)) {
+        decoded.bad_at = static_cast<size_t>(in_at - in.data());
+    }
+    iconv_close(cd);
+    const size_t count = static_cast<size_t>(out_at - out.data()) / 4;
+    for (size_t k = 0; k < count; ++k) {
+        const auto* b = reinterpret_cast<const unsigned char*>(out.data() + 4 * k);
+        decoded.points.push_back(static_cast<char32_t>(b[0] | (b[1] << 8) | (b[2] << 16) |
+                                                       (static_cast<uint32_t>(b[3]) << 24)));
+    }
+    return decoded;
+}
+
+[[noreturn]] void refuse(const std::string& name, size_t line, size_t column,
+                         const std::string& what) {
+    throw AdvertFileError(name + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                          ": " + what);
+}
+
+const char* ordinal(size_t n) {
+    static const char* const names[] = {"first", "second", "third", "fourth", "fifth",
+                                        "sixth", "seventh", "eighth"};
+    return n >= 1 && n <= 8 ? names[n - 1] : "further";
+}
+
+}  // namespace
+
+BoardRows parse_boards(std::string_view text, const std::string& name) {
+    const Decoded decoded = decode_utf8(text);
+    std::u32string points = decoded.points;
+    if (!points.empty() && points[0] == 0xFEFF) {
+        points.erase(0, 1);  // a byte order mark
+    }
+
+    // Lines and columns count characters from 1.
+    BoardRows rows;
+    size_t line = 1;
+    size_t column = 1;
+    std::string row;
+    auto end_line = [&]() {
+        if (line > kRows) {
+            refuse(name, line, 1,
+                   std::string("an ") + ordinal(line) +
+                       " line: a board list has exactly seven (a blank line is a row of spaces)");
+        }
+        row.append(kWidth - row.size(), ' ');
+        rows[line - 1] = row;
+        row.clear();
+        ++line;
+        column = 1;
+    };
+    for (size_t k = 0; k < points.size(); ++k) {
+        const char32_t c = points[k];
+        if (c == '\n') {
+            end_line();
+            continue;
+        }
+        if (c == '\r' && k + 1 < points.size() && points[k + 1] == '\n') {
+            continue;  // CR LF ends a line as LF does
+        }
+        if (line > kRows) {
+            end_line();  // refuses the eighth line
+        }
+        const int byte = cp437_from_unicode(c);
+        if (c < 0x20 || c == 0x7F) {
+            refuse(name, line, column,
+                   hex_code(c) + " is a control character; a board line holds printable "
+                                 "characters (spaces, not tabs)");
+        }
+        if (byte < 0) {
+            refuse(name, line, column, hex_code(c) + " is not in code page 437");
+        }
+        if (column > kWidth) {
+            size_t length = column;
+            while (k + 1 < points.size() && points[k + 1] != '\n' &&
+                   !(points[k + 1] == '\r' && k + 2 < points.size() && points[k + 2] == '\n')) {
+                ++k;
+                ++length;
+            }
+            refuse(name, line, column,
+                   "the line is " + std::to_string(length) +
+                       " characters long; a board line holds at most 25");
+        }
+        row.push_back(static_cast<char>(byte));
+        ++column;
+    }
+    if (decoded.bad_at != std::string::npos) {
+        refuse(name, line, column,
+               "not UTF-8 (byte " + std::to_string(decoded.bad_at + 1) +
+                   " of the file); save the file as UTF-8");
+    }
+    // The last line needs no line end; an empty file has no lines at all.
+    if (column > 1 || !row.empty()) {
+        end_line();
+    }
+    if (line - 1 < kRows) {
+        refuse(name, line, 1,
+               "only " + std::to_string(line - 1) + " line" + (line - 1 == 1 ? "" : "s") +
+                   ": a board list has exactly seven (a blank line is a row of spaces)");
+    }
+    return rows;
+}
+
+BoardRows read_boards_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw AdvertFileError(path + ": cannot be read: " + std::strerror(errno));
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        throw AdvertFileError(path + ": cannot be read: " + std::strerror(errno));
+    }
+    return parse_boards(text.str(), path);
+}
+
+}  // namespace host

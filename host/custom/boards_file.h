@@ -1,0 +1,39 @@
+// The board list from a text file: seven lines of UTF-8, each at most 25
+// characters of code page 437.
+#ifndef ADVERT_HOST_CUSTOM_BOARDS_FILE_H
+#define ADVERT_HOST_CUSTOM_BOARDS_FILE_H
+
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// A file of the user's advert that cannot be used; the message is one line,
+// "FILE:LINE:COLUMN: what is wrong" for a boards file, "FILE: ..." for a
+// logo.
+struct AdvertFileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Seven rows of exactly 25 code page 437 bytes each.
+using BoardRows = std::array<std::string, 7>;
+
+// Reads the text: UTF-8 (a byte order mark at the start is skipped), lines
+// ended by LF or CR LF, the last one's end optional. Each line becomes one
+// row, padded with spaces to 25 characters; a blank line is a row of spaces.
+// `name` is the file's name in the messages.
+BoardRows parse_boards(std::string_view text, const std::string& name);
+BoardRows read_boards_file(const std::string& path);
+
+// The code page 437 byte that shows the character, or -1 when it has none
+// (the control characters U+0000-U+001F and U+007F among them: in a text
+// file they are not glyphs).
+int cp437_from_unicode(char32_t c);
+// The character that code page 437 byte b shows (0x01-0x1F as their glyphs).
+char32_t cp437_to_unicode(uint8_t b);
+
+}  // namespace host
+
+#endif

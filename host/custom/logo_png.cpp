@@ -1,0 +1,158 @@
+#include "host/custom/logo_png.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "assets/advert_data.h"
+#include "assets/assets.h"
+#include "effects/fireworks.h"
+#include "host/custom/boards_file.h"
+#include "host/png_file.h"
+
+namespace host {
+
+namespace {
+
+constexpr uint8_t kRocketColour = 15;
+
+struct Reader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::string reason;
+    ~Reader() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+void on_error(png_structp png, png_const_charp message) {
+    *static_cast<std::string*>(png_get_error_ptr(png)) = message;
+    png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+std::string forbidden_list() {
+    return "15, 50-87, 115-146 and 162-177";
+}
+
+}  // namespace
+
+bool fireworks_colour(uint8_t colour) {
+    if (colour == kRocketColour) {
+        return true;
+    }
+    for (int16_t base : advert::burst_colours) {
+        if (colour >= base && colour < base + advert::kBurstSteps) {
+            return true;
+        }
+    }
+    return false;
+}
+
+uint8_t nearest_logo_colour(uint8_t red, uint8_t green, uint8_t blue) {
+    const uint8_t* palette = advert::palette_data();
+    int best = 0;
+    long best_distance = -1;
+    for (int k = 0; k < advert::kPaletteColours; ++k) {
+        if (fireworks_colour(static_cast<uint8_t>(k))) {
+            continue;
+        }
+        const long dr = expand_level(palette[3 * k]) - red;
+        const long dg = expand_level(palette[3 * k + 1]) - green;
+        const long db = expand_level(palette[3 * k + 2]) - blue;
+        const long distance = dr * dr + dg * dg + db * db;
+        if (best_distance < 0 || distance < best_distance) {
+            best = k;
+            best_distance = distance;
+        }
+    }
+    return static_cast<uint8_t>(best);
+}
+
+Logo read_logo_png(const std::string& path) {
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        throw AdvertFileError(path + ": cannot be read: " + std::strerror(errno));
+    }
+    unsigned char signature[8] = {};
+    if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature ||
+        png_sig_cmp(signature, 0, sizeof signature) != 0) {
+        throw AdvertFileError(path + ": not a PNG file");
+    }
+
+    Reader r;
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r.reason, on_error, on_warning);
+    r.info = r.png ? png_create_info_struct(r.png) : nullptr;
+    if (r.png == nullptr || r.info == nullptr) {
+        throw AdvertFileError(path + ": out of memory");
+    }
+    Logo logo;
+    std::vector<unsigned char> data;
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(r.png))) {
+        throw AdvertFileError(path + ": a broken PNG file (" + r.reason + ")");
+    }
+    png_init_io(r.png, file.get());
+    png_set_sig_bytes(r.png, sizeof signature);
+    png_read_info(r.png, r.info);
+    const png_uint_32 width = png_get_image_width(r.png, r.info);
+    const png_uint_32 height = png_get_image_height(r.png, r.info);
+    if (width > advert::kLogoMaxWidth || height > advert::kLogoMaxHeight) {
+        throw AdvertFileError(path + ": the logo is " + std::to_string(width) + " x " +
+                              std::to_string(height) +
+                              " pixels; it may be at most 320 wide and 74 high (the board "
+                              "lines begin at row 75)");
+    }
+    const int colour_type = png_get_color_type(r.png, r.info);
+    const bool indexed = colour_type == PNG_COLOR_TYPE_PALETTE;
+    if (indexed) {
+        png_set_packing(r.png);  // 1, 2 and 4 bits a pixel become a byte each
+    } else {
+        png_set_expand(r.png);  // grey below 8 bits, tRNS to alpha
+        png_set_strip_16(r.png);
+        png_set_gray_to_rgb(r.png);
+        png_set_add_alpha(r.png, 0xFF, PNG_FILLER_AFTER);
+    }
+    png_set_interlace_handling(r.png);
+    png_read_update_info(r.png, r.info);
+    const size_t stride = png_get_rowbytes(r.png, r.info);
+    data.resize(stride * height);
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) {
+        rows[y] = data.data() + y * stride;
+    }
+    png_read_image(r.png, rows.data());
+    png_read_end(r.png, nullptr);
+
+    logo.width = static_cast<uint16_t>(width);
+    logo.height = static_cast<uint16_t>(height);
+    logo.pixels.resize(static_cast<size_t>(width) * height);
+    for (png_uint_32 y = 0; y < height; ++y) {
+        for (png_uint_32 x = 0; x < width; ++x) {
+            uint8_t colour = 0;
+            if (indexed) {
+                colour = rows[y][x];
+                if (fireworks_colour(colour)) {
+                    throw AdvertFileError(
+                        path + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                        ") has colour " + std::to_string(colour) +
+                        ", which the fireworks draw with or erase; a logo may use any colour "
+                        "but " + forbidden_list());
+                }
+            } else {
+                const unsigned char* p = rows[y] + 4 * x;
+                colour = p[3] < 128 ? 0 : nearest_logo_colour(p[0], p[1], p[2]);
+            }
+            logo.pixels[y * width + x] = colour;
+        }
+    }
+    return logo;
+}
+
+}  // namespace host

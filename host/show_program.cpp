@@ -1,0 +1,30 @@
+#include "host/show_program.h"
+
+#include "assets/advert_data.h"
+#include "sequence/show_main.h"
+#include "vga/display.h"
+
+namespace host {
+
+int show_entry() {
+    advert::reset_display_state();
+    return advert::main();
+}
+
+std::vector<uint8_t> default_advert_block() {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&advert::default_advert);
+    return std::vector<uint8_t>(bytes, bytes + sizeof advert::default_advert);
+}
+
+emu::MachineConfig show_config() {
+    return show_config(default_advert_block());
+}
+
+emu::MachineConfig show_config(std::vector<uint8_t> block) {
+    emu::MachineConfig config;
+    config.program = show_entry;
+    config.data = std::move(block);
+    return config;
+}
+
+}  // namespace host

@@ -1,0 +1,26 @@
+// The show as a program for the emulated PC: its entry and the data block
+// it runs with, ready for a machine's configuration.
+#ifndef ADVERT_HOST_SHOW_PROGRAM_H
+#define ADVERT_HOST_SHOW_PROGRAM_H
+
+#include <cstdint>
+#include <vector>
+
+#include "emu/machine.h"
+
+namespace host {
+
+// The show's entry. Its program state starts afresh, as at a new load.
+int show_entry();
+
+// The advert compiled in, as a data block.
+std::vector<uint8_t> default_advert_block();
+
+// A machine configuration that runs the show with the given data block
+// (the default advert when none is given).
+emu::MachineConfig show_config();
+emu::MachineConfig show_config(std::vector<uint8_t> block);
+
+}  // namespace host
+
+#endif

@@ -1,0 +1,149 @@
+// The board list from a text file: what it accepts, what it turns into code
+// page 437, and each refusal with its line and column.
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include <string>
+
+#include "host/custom/boards_file.h"
+
+namespace {
+
+const std::string kSeven =
+    "Harbor Lights       (012)\n"
+    "Velvet Static       (034)\n"
+    "Night Owl Station   (056)\n"
+    "Paper Lanterns      (078)\n"
+    "Lunar Outpost       (091)\n"
+    "Amber Meadow        (013)\n"
+    "Iron Orchard        (035)\n";
+
+std::string repeat(const std::string& piece, int n) {
+    std::string out;
+    for (int k = 0; k < n; ++k) {
+        out += piece;
+    }
+    return out;
+}
+
+std::string refusal(const std::string& text) {
+    try {
+        host::parse_boards(text, "b.txt");
+    } catch (const host::AdvertFileError& error) {
+        return error.what();
+    }
+    return "(accepted)";
+}
+
+TEST(BoardsFile, RefusalsNameTheFileLineAndColumn) {
+    const std::string six = kSeven.substr(0, kSeven.rfind("Iron"));
+    const struct {
+        const char* what;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"26 characters", "Harbor Lights       (012)X\n" + kSeven.substr(26),
+         "b.txt:1:26: the line is 26 characters long; a board line holds at most 25"},
+        {"too long further down, counted in characters not bytes",
+         kSeven.substr(0, 26 * 3) + "Caf\xC3\xA9 " + repeat("\xC3\xA9", 21) + "\n" +
+             kSeven.substr(26 * 4),
+         "b.txt:4:26: the line is 26 characters long; a board line holds at most 25"},
+        {"a euro sign", "Harbor \xE2\x82\xAC" "ights\n" + kSeven.substr(26),
+         "b.txt:1:8: U+20AC is not in code page 437"},
+        {"a character beyond the basic plane", kSeven.substr(0, 26) + "\xF0\x9F\x98\x80\n" + kSeven.substr(52),
+         "b.txt:2:1: U+1F600 is not in code page 437"},
+        {"a tab", "Harbor\tLights\n" + kSeven.substr(26),
+         "b.txt:1:7: U+0009 is a control character; a board line holds printable characters "
+         "(spaces, not tabs)"},
+        {"six lines", six,
+         "b.txt:7:1: only 6 lines: a board list has exactly seven (a blank line is a row of spaces)"},
+        {"six lines, the last without its end", six.substr(0, six.size() - 1),
+         "b.txt:7:1: only 6 lines: a board list has exactly seven (a blank line is a row of spaces)"},
+        {"an empty file", "",
+         "b.txt:1:1: only 0 lines: a board list has exactly seven (a blank line is a row of spaces)"},
+        {"eight lines", kSeven + "Extra Board         (099)\n",
+         "b.txt:8:1: an eighth line: a board list has exactly seven (a blank line is a row of spaces)"},
+        {"a blank line after the seventh", kSeven + "\n",
+         "b.txt:8:1: an eighth line: a board list has exactly seven (a blank line is a row of spaces)"},
+        {"a Latin-1 byte", "Caf\xE9 Nocturne\n" + kSeven.substr(26),
+         "b.txt:1:4: not UTF-8 (byte 4 of the file); save the file as UTF-8"},
+        {"an overlong form", kSeven.substr(0, 26) + "A\xC0\xAF\n" + kSeven.substr(52),
+         "b.txt:2:2: not UTF-8 (byte 28 of the file); save the file as UTF-8"},
+        {"a sequence cut off at the end", kSeven.substr(0, 26 * 6) + "Iron \xE2\x82",
+         "b.txt:7:6: not UTF-8 (byte 162 of the file); save the file as UTF-8"},
+        {"a lone carriage return", "Harbor\rLights\n" + kSeven.substr(26),
+         "b.txt:1:7: U+000D is a control character; a board line holds printable characters "
+         "(spaces, not tabs)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(refusal(c.text), c.message) << c.what;
+    }
+}
+
+TEST(BoardsFile, LinesBecomeRowsOfTwentyFiveCodePage437Characters) {
+    // CR LF line ends, a byte order mark, no final line end, a blank line,
+    // a short line, a full one and characters outside ASCII.
+    const std::string text =
+        "\xEF\xBB\xBF" "Caf\xC3\xA9 Nocturne       (021)\r\n"
+        "\r\n"
+        "Se\xC3\xB1or \xE2\x99\xA6\r\n"
+        "M\xC3\xBChle \xE2\x96\x88\xE2\x95\x90\r\n"
+        "x\n"
+        "abcdefghijklmnopqrstuvwxy\n"
+        "\xCE\xB1\xCF\x80 \xE2\x94\x82";
+    const host::BoardRows rows = host::parse_boards(text, "b.txt");
+    EXPECT_EQ(rows[0], "Caf\x82 Nocturne       (021)");
+    EXPECT_EQ(rows[1], std::string(25, ' '));
+    EXPECT_EQ(rows[2], "Se\xA4or \x04" + std::string(18, ' '));
+    EXPECT_EQ(rows[3], "M\x81hle \xDB\xCD" + std::string(17, ' '));
+    EXPECT_EQ(rows[4], "x" + std::string(24, ' '));
+    EXPECT_EQ(rows[5], "abcdefghijklmnopqrstuvwxy");
+    EXPECT_EQ(rows[6], "\xE0\xE3 \xB3" + std::string(21, ' '));
+
+    // Six lines and a blank seventh: its line end makes it a line.
+    const std::string six = kSeven.substr(0, kSeven.rfind("Iron"));
+    EXPECT_EQ(host::parse_boards(six + "\n", "b.txt")[6], std::string(25, ' '));
+}
+
+TEST(BoardsFile, ReadingAFileThatIsNotThereNamesIt) {
+    try {
+        host::read_boards_file("/nonexistent/boards.txt");
+        FAIL() << "accepted";
+    } catch (const host::AdvertFileError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "/nonexistent/boards.txt: cannot be read: No such file or directory");
+    }
+}
+
+// The table of code page 437 against glibc's for 20h-FFh (glibc maps 00h-1Fh
+// and 7Fh to the control characters, not to the glyphs the font draws), and
+// every byte 01h-FFh back from its character.
+TEST(BoardsFile, CodePage437AgreesWithTheCLibraryAndRoundTrips) {
+    iconv_t cd = iconv_open("UTF-32LE", "IBM437");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    for (int b = 0x20; b < 0x100; ++b) {
+        if (b == 0x7F) {
+            continue;
+        }
+        char in[1] = {static_cast<char>(b)};
+        unsigned char out[4] = {};
+        char* in_at = in;
+        size_t in_left = 1;
+        char* out_at = reinterpret_cast<char*>(out);
+        size_t out_left = 4;
+        ASSERT_NE(iconv(cd, &in_at, &in_left, &out_at, &out_left), static_cast<size_t>(-1)) << b;
+        const char32_t expected = out[0] | (out[1] << 8) | (out[2] << 16);
+        EXPECT_EQ(host::cp437_to_unicode(static_cast<uint8_t>(b)), expected) << "byte " << b;
+    }
+    iconv_close(cd);
+    for (int b = 1; b < 0x100; ++b) {
+        EXPECT_EQ(host::cp437_from_unicode(host::cp437_to_unicode(static_cast<uint8_t>(b))), b);
+    }
+    EXPECT_EQ(host::cp437_from_unicode(0x2302), 0x7F);  // ⌂, not DEL
+    EXPECT_EQ(host::cp437_from_unicode(0x263A), 0x01);  // ☺
+    EXPECT_EQ(host::cp437_from_unicode(0x7F), -1);
+    EXPECT_EQ(host::cp437_from_unicode(0x0A), -1);
+}
+
+}  // namespace
