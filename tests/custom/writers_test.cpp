@@ -161,9 +161,17 @@ TEST(AdvertCommandLine, TheExampleAdvertIsWrittenForDosAndTheWebAndRecorded) {
     EXPECT_EQ(read_bytes(folder.file("NORTH.COM")), host::dos_program(block));
 
     const Ran web = advert(files + " --write-web " + folder.file("site"), folder);
-    ASSERT_EQ(web.status, 0) << web.err;
-    EXPECT_EQ(read_bytes(folder.file("site/advert.dat")), block);
-    EXPECT_NE(read_text(folder.file("site/advert.html")).find("data-advert=\"advert.dat\""), std::string::npos);
+    if (ADVERT_CARRIES_WEB_PAGE) {
+        ASSERT_EQ(web.status, 0) << web.err;
+        EXPECT_EQ(read_bytes(folder.file("site/advert.dat")), block);
+        EXPECT_NE(read_text(folder.file("site/advert.html")).find("data-advert=\"advert.dat\""),
+                  std::string::npos);
+    } else {
+        // Built without the web page (-DADVERT_WEB=OFF): one line, no folder.
+        EXPECT_EQ(web.status, 1);
+        EXPECT_NE(web.err.find("carries no web page"), std::string::npos) << web.err;
+        EXPECT_FALSE(std::filesystem::exists(folder.file("site")));
+    }
 
     // A recording of the example is not the default's.
     ASSERT_EQ(advert(files + " --record " + folder.file("north.gif") + " --length 5", folder).status, 0);
