@@ -40,4 +40,39 @@ constexpr uint32_t kKeyWaitStep = 3000;
 
 }  // namespace emu::cost
 
+// How DOSBox 0.74's normal core counts cycles, measured with CYCLES.COM
+// (dos/tests/cycle_probe.cpp) run in DOSBox 0.74-3, machine=svga_s3,
+// core=normal, at cycles=fixed 1000, 3000 and 10000: each figure below came
+// out the same at all three speeds (or follows the speed as written).
+// At cycles=fixed N a millisecond of DOSBox's time holds N such cycles.
+namespace emu::dosbox {
+
+// Every instruction costs one cycle; a repeated string instruction (rep
+// movsb, rep stosb) one a repetition and none at all when CX is 0. A port
+// access costs its instruction and a wait of about a microsecond for a
+// read, three quarters of one for a write, in whole cycles:
+inline uint32_t port_in_wait(uint32_t cycles_per_ms) { return cycles_per_ms / 1024; }
+inline uint32_t port_out_wait(uint32_t cycles_per_ms) { return cycles_per_ms / 1365; }
+
+// What a BIOS or DOS service costs beyond its INT instruction: interrupt
+// 10h returns after 2 more (its handler's own two instructions); a mode
+// set also spends the waits of the ports it programs, 708 writes, of which
+// DOSBox charges at most 2,351 cycles (the waits run out with the
+// millisecond's cycles); interrupt 21h function 0Bh costs 326 more.
+inline uint64_t service_cycles(uint8_t number, uint16_t ax, uint32_t cycles_per_ms) {
+    if (number == 0x10) {
+        if ((ax >> 8) == 0x00) {
+            const uint64_t waits = 708ull * port_out_wait(cycles_per_ms);
+            return 3 + (waits < 2351 ? waits : 2351);
+        }
+        return 2;
+    }
+    if (number == 0x21) {
+        return 326;
+    }
+    return 0;
+}
+
+}  // namespace emu::dosbox
+
 #endif

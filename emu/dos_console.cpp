@@ -45,12 +45,12 @@ uint32_t Machine::next_variation() {
 }
 
 uint8_t Machine::dos_input_status() {
-    spend(cost::kDosCall + next_variation() % cost::kDosCallVariation);
+    charge(cost::kDosCall + next_variation() % cost::kDosCallVariation);
     return key_ready() ? 0xFF : 0x00;
 }
 
 uint8_t Machine::dos_read_char() {
-    spend(cost::kDosCall + next_variation() % cost::kDosCallVariation);
+    charge(cost::kDosCall + next_variation() % cost::kDosCallVariation);
     if (has_pending_scan_code_) {
         has_pending_scan_code_ = false;
         return pending_scan_code_;

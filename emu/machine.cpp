@@ -93,7 +93,7 @@ void Machine::check_screen_access(uint32_t address, uint32_t count) {
 uint8_t Machine::far_read(uint16_t segment, uint16_t offset) {
     const uint32_t address = linear(segment, offset);
     const bool screen = address >= kFrameBuffer && address < kFrameBufferWindowEnd;
-    spend(screen ? cost::kFrameBufferByte : cost::kMemoryByte);
+    charge(screen ? cost::kFrameBufferByte : cost::kMemoryByte);
     check_screen_access(address, 1);
     return memory_[address];
 }
@@ -101,7 +101,7 @@ uint8_t Machine::far_read(uint16_t segment, uint16_t offset) {
 void Machine::far_write(uint16_t segment, uint16_t offset, uint8_t value) {
     const uint32_t address = linear(segment, offset);
     const bool screen = address >= kFrameBuffer && address < kFrameBufferWindowEnd;
-    spend(screen ? cost::kFrameBufferByte : cost::kMemoryByte);
+    charge(screen ? cost::kFrameBufferByte : cost::kMemoryByte);
     check_screen_access(address, 1);
     if (address >= kRomStart) {
         ++screen_faults_;  // ROM is not written
@@ -117,7 +117,7 @@ void Machine::far_write_block(uint16_t segment, uint16_t offset, const uint8_t* 
     }
     const uint32_t address = linear(segment, offset);
     const bool screen = address >= kFrameBuffer && address < kFrameBufferWindowEnd;
-    spend(static_cast<uint64_t>(count) *
+    charge(static_cast<uint64_t>(count) *
           (screen ? cost::kFrameBufferByte : cost::kMemoryByte));
     check_screen_access(address, count);
     // Offsets wrap within the segment, as a real-mode string move does.
@@ -134,7 +134,7 @@ void Machine::far_write_block(uint16_t segment, uint16_t offset, const uint8_t* 
 // --- ports ---
 
 uint8_t Machine::port_in(uint16_t port) {
-    spend(cost::kPort);
+    charge(cost::kPort);
     switch (port) {
         case 0x3DA:
             return input_status_1(now_);
@@ -152,7 +152,7 @@ uint8_t Machine::port_in(uint16_t port) {
 }
 
 void Machine::port_out(uint16_t port, uint8_t value) {
-    spend(cost::kPort);
+    charge(cost::kPort);
     switch (port) {
         case 0x3C8:
             dac_write_index_ = value;

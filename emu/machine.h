@@ -55,6 +55,11 @@ public:
     // --- virtual clock (in dots of the 25.175 MHz VGA clock) ---
     uint64_t now() const { return now_; }
     void spend(uint64_t cycles);
+    // Whether the machine's operations cost their cycles (emu/costs.h), as
+    // they do for the native show. A host that runs a program instruction
+    // by instruction counts the time itself and turns them off; waiting for
+    // a key still lets time pass.
+    void set_operation_costs(bool on) { operation_costs_ = on; }
     // Lets virtual time pass, idle, until at least the given moment.
     void idle_until(uint64_t dots);
 
@@ -122,6 +127,11 @@ private:
     };
 
     void advance(uint64_t dots);
+    void charge(uint64_t cycles) {
+        if (operation_costs_) {
+            spend(cycles);
+        }
+    }
     uint32_t linear(uint16_t segment, uint16_t offset) const;
     void check_screen_access(uint32_t address, uint32_t count);
     void install_video_rom();
@@ -137,6 +147,7 @@ private:
 
     uint64_t now_ = 0;
     uint64_t cycle_remainder_ = 0;
+    bool operation_costs_ = true;
     uint64_t alarm_at_ = kNever;
     AlarmHandler alarm_;
 

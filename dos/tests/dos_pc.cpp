@@ -1,5 +1,7 @@
 #include "dos_pc.h"
 
+#include "emu/vga_timing.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -19,6 +21,7 @@ constexpr uint32_t kFrameBufferEnd = 0xB0000;
 constexpr uint32_t kVideoRom = 0xC0000;
 constexpr uint32_t kVideoRomEnd = 0xD0000;
 constexpr uint32_t kCarry = 0x0001;
+constexpr uint32_t kBiosTicks = 0x46C;
 
 DosPc& pc_of(x86emu_t* cpu) { return *static_cast<DosPc*>(cpu->_private); }
 
@@ -106,12 +109,23 @@ DosPc::DosPc(emu::Machine& machine, const std::vector<uint8_t>& program,
     for (const auto& entry : runtime) {
         const auto found = symbols.find(entry.name);
         if (found == symbols.end()) {
-            throw std::runtime_error(std::string("the program has no symbol ") + entry.name);
+            continue;  // a program that does not use this function
         }
         const uint32_t at = psp + found->second;
-        hooks_[at] = entry.hook;
+        hooks_[at] = Entry{entry.hook, entry.name};
         code_low_ = std::min(code_low_, at);
         code_high_ = std::max(code_high_, at);
+    }
+    // The platform interface's functions, for the call log.
+    for (const auto& [name, value] : symbols) {
+        if (name.rfind("_ZN8platform", 0) == 0) {
+            const uint32_t at = psp + value;
+            if (hooks_.find(at) == hooks_.end()) {
+                hooks_[at] = Entry{Hook::platform, name};
+                code_low_ = std::min(code_low_, at);
+                code_high_ = std::max(code_high_, at);
+            }
+        }
     }
 
     // Registers at the start of a .COM program: all segments on the PSP,
@@ -163,11 +177,33 @@ unsigned DosPc::memory_access(uint32_t address, uint32_t* value, unsigned type) 
             return 0;
         }
         const uint16_t port = static_cast<uint16_t>(address);
+        const uint32_t speed = machine_.config().cycles_per_ms;
         if (access == X86EMU_MEMIO_I) {
+            if (counting_) {
+                count(emu::dosbox::port_in_wait(speed));
+            }
             *value = machine_.port_in(port);
         } else {
+            if (counting_) {
+                count(emu::dosbox::port_out_wait(speed));
+            }
             machine_.port_out(port, static_cast<uint8_t>(*value));
         }
+        return 0;
+    }
+    if (access == X86EMU_MEMIO_R && address < kBiosTicks + 4 && address + bytes > kBiosTicks) {
+        // The BIOS clock's tick count (18.2 a second), from the Machine's
+        // clock: 65,536 periods of the 1.193182 MHz timer a tick.
+        const uint64_t ticks = machine_.now() * 1193182u / (65536ull * emu::kDotsPerSecond);
+        uint32_t word = 0;
+        for (unsigned k = 0; k < bytes; ++k) {
+            const uint32_t at = address + k;
+            const uint32_t byte = at >= kBiosTicks && at < kBiosTicks + 4
+                                      ? static_cast<uint32_t>(ticks >> (8 * (at - kBiosTicks))) & 0xFF
+                                      : x86emu_read_byte_noperm(cpu_, at);
+            word |= byte << (8 * k);
+        }
+        *value = word;
         return 0;
     }
     const bool screen = address >= kFrameBuffer && address < kFrameBufferEnd;
@@ -211,6 +247,9 @@ int DosPc::interrupt(uint8_t number, unsigned type) {
     }
     auto& x = cpu_->x86;
     try {
+        if (counting_) {
+            count(emu::dosbox::service_cycles(number, x.R_AX, machine_.config().cycles_per_ms));
+        }
         if (number == 0x10) {
             platform::BiosRegs regs{x.R_AX, x.R_BX, x.R_CX, x.R_DX, x.R_BP, x.R_ES};
             machine_.bios_video(regs);
@@ -279,7 +318,53 @@ std::string DosPc::string_at(uint32_t offset) {
     }
 }
 
+void DosPc::count_instructions() {
+    counting_ = true;
+    machine_.set_operation_costs(false);
+}
+
+void DosPc::count(uint64_t cycles) {
+    cycles_ += cycles;
+    machine_.spend(cycles);
+}
+
+// The cycles of the instruction at CS:IP: one, or for a repeated string
+// instruction one a repetition (none when the count is 0).
+uint64_t DosPc::instruction_cycles() {
+    const uint32_t base = cpu_->x86.R_CS_BASE;
+    uint16_t ip = static_cast<uint16_t>(cpu_->x86.R_EIP);
+    bool repeated = false;
+    bool address32 = false;
+    for (int k = 0; k < 15; ++k, ++ip) {
+        const uint8_t byte = x86emu_read_byte_noperm(cpu_, base + ip);
+        switch (byte) {
+            case 0xF2:
+            case 0xF3:
+                repeated = true;
+                continue;
+            case 0x67:
+                address32 = true;
+                continue;
+            case 0x26: case 0x2E: case 0x36: case 0x3E: case 0x64: case 0x65:
+            case 0x66: case 0xF0:
+                continue;
+            default:
+                break;
+        }
+        const bool string = (byte >= 0x6C && byte <= 0x6F) || (byte >= 0xA4 && byte <= 0xA7) ||
+                            (byte >= 0xAA && byte <= 0xAF);
+        if (repeated && string) {
+            return address32 ? cpu_->x86.R_ECX : cpu_->x86.R_CX;
+        }
+        return 1;
+    }
+    return 1;
+}
+
 int DosPc::before_instruction() {
+    if (counting_) {
+        count(instruction_cycles());
+    }
     if (cpu_->x86.R_SS == data_segment_) {
         result_.lowest_stack = std::min(result_.lowest_stack, cpu_->x86.R_ESP);
     }
@@ -291,8 +376,19 @@ int DosPc::before_instruction() {
     if (found == hooks_.end()) {
         return 0;
     }
+    if (on_platform_call_) {
+        const uint32_t arguments[4] = {stack_argument(0), stack_argument(1), stack_argument(2),
+                                       stack_argument(3)};
+        on_platform_call_(found->second.name, arguments);
+    }
+    if (counting_) {
+        if (found->second.hook == Hook::print) {
+            machine_.print(string_at(stack_argument(0)).c_str());
+        }
+        return 0;
+    }
     namespace cost = emu::cost;
-    switch (found->second) {
+    switch (found->second.hook) {
         case Hook::calloc:
             machine_.spend(cost::kAllocate +
                            static_cast<uint64_t>(static_cast<uint16_t>(stack_argument(0))) *
@@ -314,6 +410,7 @@ int DosPc::before_instruction() {
             machine_.spend(cost::kExit);
             break;
         case Hook::none:
+        case Hook::platform:
             break;
     }
     return 0;

@@ -58,13 +58,33 @@ public:
 
     DosRun run(uint64_t max_instructions = 2'000'000'000);
 
+    // Counts the program's time as DOSBox's normal core counts cycles
+    // (emu/costs.h, namespace dosbox): one cycle an instruction, a repeated
+    // string instruction one a repetition, a port access its bus wait, each
+    // BIOS and DOS service what DOSBox spends on it. The Machine's own
+    // operation costs are turned off. Without this call the PC charges the
+    // Machine's operation costs only, as the native build does.
+    void count_instructions();
+    uint64_t cycles() const { return cycles_; }
+    // Called on entry to each function of the platform interface and the
+    // runtime library (by its symbol's name, with its first four arguments),
+    // before it runs.
+    using CallHook = std::function<void(const std::string& name, const uint32_t* arguments)>;
+    void on_platform_call(CallHook hook) {
+        on_platform_call_ = std::move(hook);
+    }
+
     // Used by the emulator's callbacks.
     unsigned memory_access(uint32_t address, uint32_t* value, unsigned type);
     int interrupt(uint8_t number, unsigned type);
     int before_instruction();
 
 private:
-    enum class Hook : uint8_t { none, calloc, free, strlen, rand, print, exit };
+    enum class Hook : uint8_t { none, calloc, free, strlen, rand, print, exit, platform };
+    struct Entry {
+        Hook hook;
+        std::string name;
+    };
 
     uint32_t stack_argument(int n);
     std::string string_at(uint32_t offset);
@@ -73,7 +93,13 @@ private:
     emu::Machine& machine_;
     ::x86emu_s* cpu_ = nullptr;
     unsigned (*default_memio_)(::x86emu_s*, uint32_t, uint32_t*, unsigned) = nullptr;
-    std::map<uint32_t, Hook> hooks_;  // linear address -> runtime function
+    void count(uint64_t cycles);
+    uint64_t instruction_cycles();
+
+    std::map<uint32_t, Entry> hooks_;  // linear address -> runtime or platform function
+    bool counting_ = false;
+    uint64_t cycles_ = 0;
+    CallHook on_platform_call_;
     uint32_t memory_end_ = 0;     // linear end of the program's memory
     uint16_t data_segment_ = 0;
     uint32_t code_low_ = 0;
