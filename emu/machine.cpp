@@ -50,6 +50,10 @@ void Machine::spend(uint64_t cycles) {
     advance(dots);
 }
 
+void Machine::charge_operation(cost::Op op, uint32_t size, uint16_t offset) {
+    spend(show_clock_.cycles(op, size, offset, config_.cycles_per_ms));
+}
+
 void Machine::advance(uint64_t dots) {
     const uint64_t target = now_ + dots;
     while (alarm_at_ <= target) {
@@ -93,7 +97,7 @@ void Machine::check_screen_access(uint32_t address, uint32_t count) {
 uint8_t Machine::far_read(uint16_t segment, uint16_t offset) {
     const uint32_t address = linear(segment, offset);
     const bool screen = address >= kFrameBuffer && address < kFrameBufferWindowEnd;
-    charge(screen ? cost::kFrameBufferByte : cost::kMemoryByte);
+    operation(screen ? cost::Op::screen_read : cost::Op::memory_read);
     check_screen_access(address, 1);
     return memory_[address];
 }
@@ -101,7 +105,7 @@ uint8_t Machine::far_read(uint16_t segment, uint16_t offset) {
 void Machine::far_write(uint16_t segment, uint16_t offset, uint8_t value) {
     const uint32_t address = linear(segment, offset);
     const bool screen = address >= kFrameBuffer && address < kFrameBufferWindowEnd;
-    charge(screen ? cost::kFrameBufferByte : cost::kMemoryByte);
+    operation(screen ? cost::Op::screen_write : cost::Op::memory_write);
     check_screen_access(address, 1);
     if (address >= kRomStart) {
         ++screen_faults_;  // ROM is not written
@@ -112,13 +116,11 @@ void Machine::far_write(uint16_t segment, uint16_t offset, uint8_t value) {
 
 void Machine::far_write_block(uint16_t segment, uint16_t offset, const uint8_t* source,
                               uint16_t count) {
+    operation(cost::Op::block, count, offset);
     if (count == 0) {
         return;
     }
     const uint32_t address = linear(segment, offset);
-    const bool screen = address >= kFrameBuffer && address < kFrameBufferWindowEnd;
-    charge(static_cast<uint64_t>(count) *
-          (screen ? cost::kFrameBufferByte : cost::kMemoryByte));
     check_screen_access(address, count);
     // Offsets wrap within the segment, as a real-mode string move does.
     for (uint16_t k = 0; k < count; ++k) {
@@ -134,7 +136,7 @@ void Machine::far_write_block(uint16_t segment, uint16_t offset, const uint8_t* 
 // --- ports ---
 
 uint8_t Machine::port_in(uint16_t port) {
-    charge(cost::kPort);
+    operation(port == 0x3DA ? cost::Op::status_read : cost::Op::port_read);
     switch (port) {
         case 0x3DA:
             return input_status_1(now_);
@@ -152,7 +154,9 @@ uint8_t Machine::port_in(uint16_t port) {
 }
 
 void Machine::port_out(uint16_t port, uint8_t value) {
-    charge(cost::kPort);
+    operation(port == 0x3C8   ? cost::Op::dac_index
+              : port == 0x3C9 ? cost::Op::dac_data
+                              : cost::Op::port_write);
     switch (port) {
         case 0x3C8:
             dac_write_index_ = value;

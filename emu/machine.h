@@ -60,6 +60,12 @@ public:
     // by instruction counts the time itself and turns them off; waiting for
     // a key still lets time pass.
     void set_operation_costs(bool on) { operation_costs_ = on; }
+    // Spends what an operation of the program costs, with the program's
+    // code before it (emu/costs.h), whether or not the machine's own
+    // operations charge it. A host that runs a program instruction by
+    // instruction calls it at each of the program's platform calls to keep
+    // the native build's timeline.
+    void charge_operation(cost::Op op, uint32_t size = 0, uint16_t offset = 0);
     // Lets virtual time pass, idle, until at least the given moment.
     void idle_until(uint64_t dots);
 
@@ -127,9 +133,9 @@ private:
     };
 
     void advance(uint64_t dots);
-    void charge(uint64_t cycles) {
+    void operation(cost::Op op, uint32_t size = 0, uint16_t offset = 0) {
         if (operation_costs_) {
-            spend(cycles);
+            charge_operation(op, size, offset);
         }
     }
     uint32_t linear(uint16_t segment, uint16_t offset) const;
@@ -140,7 +146,6 @@ private:
     void write_dac_data(uint8_t value);
     uint8_t read_dac_data();
     bool key_ready() const;
-    uint32_t next_variation();
 
     MachineConfig config_;
     std::vector<uint8_t> memory_;
@@ -148,6 +153,7 @@ private:
     uint64_t now_ = 0;
     uint64_t cycle_remainder_ = 0;
     bool operation_costs_ = true;
+    cost::ShowClock show_clock_;
     uint64_t alarm_at_ = kNever;
     AlarmHandler alarm_;
 
@@ -174,7 +180,6 @@ private:
     size_t heap_in_use_ = 0;
 
     uint32_t rand_next_ = 1;
-    uint32_t variation_state_ = 0x2545F491u;
     uint64_t screen_faults_ = 0;
 };
 

@@ -13,8 +13,11 @@
 namespace {
 
 std::string short_name(const std::string& symbol) {
-    // _ZN8platform<len><name>... -> name
+    // _ZN8platform<len><name>... or _ZN6advert<len><name>... -> name
     size_t at = std::string("_ZN8platform").size();
+    if (symbol.rfind("_ZN6advert", 0) == 0) {
+        at = std::string("_ZN6advert").size();
+    }
     size_t length = 0;
     while (at < symbol.size() && symbol[at] >= '0' && symbol[at] <= '9') {
         length = length * 10 + static_cast<size_t>(symbol[at] - '0');
@@ -41,13 +44,22 @@ int main(int argc, char** argv) {
     if (argc > 4) {
         machine.press_key(emu::seconds_to_dots(std::atof(argv[4])), 0x0D);
     }
-    dos_test::DosPc pc(machine, dos_test::read_file(com), dos_test::read_symbols(sym));
+    std::vector<std::string> also_log;
+    for (int k = 5; k < argc; ++k) {
+        also_log.push_back(argv[k]);
+    }
+    dos_test::DosPc pc(machine, dos_test::read_file(com), dos_test::read_symbols(sym), 0xA000,
+                       also_log);
     pc.count_instructions();
     if (mode == "show") {
         pc.on_platform_call([&](const std::string& name, const uint32_t* a) {
             std::printf("%llu %.6f %s %u %u %u %u\n", static_cast<unsigned long long>(pc.cycles()),
                         emu::dots_to_seconds(machine.now()), short_name(name).c_str(), a[0] & 0xFFFF,
                         a[1] & 0xFFFF, a[2] & 0xFFFF, a[3] & 0xFFFF);
+        });
+        pc.on_platform_return([&] {
+            std::printf("%llu %.6f return 0 0 0 0\n", static_cast<unsigned long long>(pc.cycles()),
+                        emu::dots_to_seconds(machine.now()));
         });
     }
     const dos_test::DosRun run = pc.run(20'000'000'000ull);

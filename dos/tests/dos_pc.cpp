@@ -65,8 +65,12 @@ std::map<std::string, uint32_t> read_symbols(const std::string& path) {
 }
 
 DosPc::DosPc(emu::Machine& machine, const std::vector<uint8_t>& program,
-             const std::map<std::string, uint32_t>& symbols, uint16_t top_of_memory)
+             const std::map<std::string, uint32_t>& symbols, uint16_t top_of_memory,
+             const std::vector<std::string>& also_log)
     : machine_(machine) {
+    // The PC charges the program's time itself (see count_instructions and
+    // charge_operation); the Machine's devices only do their work.
+    machine_.set_operation_costs(false);
     cpu_ = x86emu_new(X86EMU_PERM_RWX, X86EMU_PERM_RW);
     cpu_->_private = this;
     default_memio_ = x86emu_set_memio_handler(cpu_, memio_callback);
@@ -118,7 +122,8 @@ DosPc::DosPc(emu::Machine& machine, const std::vector<uint8_t>& program,
     }
     // The platform interface's functions, for the call log.
     for (const auto& [name, value] : symbols) {
-        if (name.rfind("_ZN8platform", 0) == 0) {
+        if (name.rfind("_ZN8platform", 0) == 0 ||
+            std::find(also_log.begin(), also_log.end(), name) != also_log.end()) {
             const uint32_t at = psp + value;
             if (hooks_.find(at) == hooks_.end()) {
                 hooks_[at] = Entry{Hook::platform, name};
@@ -318,9 +323,50 @@ std::string DosPc::string_at(uint32_t offset) {
     }
 }
 
-void DosPc::count_instructions() {
-    counting_ = true;
-    machine_.set_operation_costs(false);
+void DosPc::count_instructions() { counting_ = true; }
+
+// What the native build charges for the platform call about to run: the
+// same operation with the same sizes, so that both builds keep one clock.
+void DosPc::charge_operation(const std::string& name) {
+    using emu::cost::Op;
+    auto memory_op = [&](Op screen, Op other) {
+        const uint32_t at = (stack_argument(0) & 0xFFFF) * 16 + (stack_argument(1) & 0xFFFF);
+        return at >= kFrameBuffer && at < kFrameBufferEnd ? screen : other;
+    };
+    const uint16_t first = static_cast<uint16_t>(stack_argument(0));
+    if (name == "_ZN8platform10bios_videoERNS_8BiosRegsE") {
+        const uint16_t ax = static_cast<uint16_t>(x86emu_read_word(cpu_, cpu_->x86.R_DS_BASE + first));
+        machine_.charge_operation(Op::bios, ax);
+    } else if (name == "_ZN8platform7port_inEt") {
+        machine_.charge_operation(first == 0x3DA ? Op::status_read : Op::port_read);
+    } else if (name == "_ZN8platform8port_outEth") {
+        machine_.charge_operation(first == 0x3C8   ? Op::dac_index
+                                  : first == 0x3C9 ? Op::dac_data
+                                                   : Op::port_write);
+    } else if (name == "_ZN8platform8far_readEtt") {
+        machine_.charge_operation(memory_op(Op::screen_read, Op::memory_read));
+    } else if (name == "_ZN8platform9far_writeEtth") {
+        machine_.charge_operation(memory_op(Op::screen_write, Op::memory_write));
+    } else if (name == "_ZN8platform15far_write_blockEttPKht") {
+        machine_.charge_operation(Op::block, stack_argument(3) & 0xFFFF,
+                                  static_cast<uint16_t>(stack_argument(1)));
+    } else if (name == "_ZN8platform16dos_input_statusEv") {
+        machine_.charge_operation(Op::input_status);
+    } else if (name == "_ZN8platform13dos_read_charEv") {
+        machine_.charge_operation(Op::read_char);
+    } else if (name == "_ZN8platform9rt_callocEtt") {
+        machine_.charge_operation(Op::allocate, (stack_argument(0) & 0xFFFF) * (stack_argument(1) & 0xFFFF));
+    } else if (name == "_ZN8platform7rt_freeEPv") {
+        machine_.charge_operation(Op::release);
+    } else if (name == "_ZN8platform8rt_printEPKc") {
+        machine_.charge_operation(Op::print, static_cast<uint32_t>(string_at(first).size()));
+    } else if (name == "_ZN8platform7rt_exitEh") {
+        machine_.charge_operation(Op::exit);
+    } else if (name == "_ZN8platform9rt_strlenEPKc") {
+        machine_.charge_operation(Op::strlen, static_cast<uint32_t>(string_at(first).size()));
+    } else if (name == "_ZN8platform7rt_randEv") {
+        machine_.charge_operation(Op::rand);
+    }
 }
 
 void DosPc::count(uint64_t cycles) {
@@ -369,6 +415,12 @@ int DosPc::before_instruction() {
         result_.lowest_stack = std::min(result_.lowest_stack, cpu_->x86.R_ESP);
     }
     const uint32_t at = cpu_->x86.R_CS_BASE + cpu_->x86.R_EIP;
+    if (at == return_to_ && cpu_->x86.R_ESP == return_sp_) {
+        return_to_ = UINT32_MAX;
+        if (on_platform_return_) {
+            on_platform_return_();
+        }
+    }
     if (at < code_low_ || at > code_high_) {
         return 0;
     }
@@ -380,38 +432,16 @@ int DosPc::before_instruction() {
         const uint32_t arguments[4] = {stack_argument(0), stack_argument(1), stack_argument(2),
                                        stack_argument(3)};
         on_platform_call_(found->second.name, arguments);
+        // A -m16 call leaves a 32-bit return offset on the stack.
+        return_to_ = cpu_->x86.R_CS_BASE +
+                     x86emu_read_dword(cpu_, cpu_->x86.R_SS_BASE + static_cast<uint16_t>(cpu_->x86.R_ESP));
+        return_sp_ = cpu_->x86.R_ESP + 4;
     }
-    if (counting_) {
-        if (found->second.hook == Hook::print) {
-            machine_.print(string_at(stack_argument(0)).c_str());
-        }
-        return 0;
+    if (found->second.hook == Hook::print) {
+        machine_.print(string_at(stack_argument(0)).c_str());
     }
-    namespace cost = emu::cost;
-    switch (found->second.hook) {
-        case Hook::calloc:
-            machine_.spend(cost::kAllocate +
-                           static_cast<uint64_t>(static_cast<uint16_t>(stack_argument(0))) *
-                               static_cast<uint16_t>(stack_argument(1)));
-            break;
-        case Hook::free:
-            machine_.spend(cost::kRelease);
-            break;
-        case Hook::strlen:
-            machine_.spend(cost::kStrlen + string_at(stack_argument(0)).size());
-            break;
-        case Hook::rand:
-            machine_.spend(cost::kRand);
-            break;
-        case Hook::print:
-            machine_.print(string_at(stack_argument(0)).c_str());
-            break;
-        case Hook::exit:
-            machine_.spend(cost::kExit);
-            break;
-        case Hook::none:
-        case Hook::platform:
-            break;
+    if (!counting_) {
+        charge_operation(found->second.name);
     }
     return 0;
 }
