@@ -10,7 +10,10 @@
 // and the first line is `spin 0 1 TURNS_PER_TICK`. The host turns them into
 // cycles: at `cycles=fixed N` a tick is N × 54.9254 cycles.
 #include "dos/tests/print_number.h"
+#include "effects/fireworks.h"
+#include "effects/logo_zoom.h"
 #include "platform/platform.h"
+#include "vga/framebuffer.h"
 
 namespace {
 
@@ -159,6 +162,33 @@ void bios_call(uint32_t k, uint16_t ax) {
         : "ax", "bx", "dx", "cc", "memory");
 }
 
+// The show's own routines, called as the show calls them.
+uint8_t picture[158 * 67];
+uint8_t scaled[158 * 67];
+
+void zoom_step(uint32_t k, uint16_t percent) {
+    advert::ImageDesc descriptor = {67, 158, 158 * 67, picture, scaled};
+    for (uint32_t i = 0; i < k; ++i) {
+        advert::zoom_logo(static_cast<int16_t>(percent), &descriptor);
+    }
+}
+
+void scale_step(uint32_t k, uint16_t percent) {
+    const int16_t w = static_cast<int16_t>(158 * percent / 100);
+    const int16_t h = static_cast<int16_t>(67 * percent / 100);
+    for (uint32_t i = 0; i < k; ++i) {
+        advert::scale_copy(158, 67, w, h, advert::column_map, advert::row_map, picture, scaled);
+    }
+}
+
+void waiting_turn(uint32_t k, uint16_t) {
+    int16_t flash = 0;
+    for (uint32_t i = 0; i < k; ++i) {
+        advert::rockets[0].launch_delay = 100;
+        advert::rocket_turn(0, &flash);
+    }
+}
+
 void measure(const char* name, Body body, uint32_t k, uint16_t n) {
     const uint16_t start = (wait_edge(), tick_low());
     body(k, n);
@@ -204,5 +234,9 @@ extern "C" int cycle_probe_main() {
     measure("int10-1130", bios_call, 5000, 0x1130);
     measure("int10-0013", bios_call, 20, 0x0013);
     bios_call(1, 0x0003);
+    measure("zoom", zoom_step, 20, 50);
+    measure("zoom", zoom_step, 5, 100);
+    measure("scale", scale_step, 20, 50);
+    measure("turn-wait", waiting_turn, 20000, 0);
     return 0;
 }

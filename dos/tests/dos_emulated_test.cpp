@@ -253,3 +253,70 @@ TEST(DosEmulated, RuntimeLibraryOnItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The moments of a run that the show's pace shows in.
+struct Pace {
+    double mode_set = 0;     // the switch to mode 13h
+    double zoom_end = 0;     // the last row of the last zoom step
+    double reveal_end = 0;   // the last row of the last board line
+    double first_check = 0;  // the fireworks' first keyboard check
+    uint64_t checks = 0;     // keyboard checks until the key
+};
+
+Pace run_pace(uint32_t speed, bool count_instructions, double key_at) {
+    emu::MachineConfig c;
+    c.cycles_per_ms = speed;
+    emu::Machine machine(c);
+    quiet(machine);
+    machine.press_key(emu::seconds_to_dots(key_at), 0x0D);
+    dos_test::DosPc pc(machine, advert_com().bytes, advert_com().symbols);
+    if (count_instructions) {
+        pc.count_instructions();
+    }
+    Pace pace;
+    int bios_calls = 0;
+    pc.on_platform_call([&](const std::string& name, const uint32_t*) {
+        const double now = emu::dots_to_seconds(machine.now());
+        if (name == "_ZN8platform10bios_videoERNS_8BiosRegsE") {
+            if (++bios_calls == 2) {
+                pace.mode_set = now;
+            }
+        } else if (name == "_ZN8platform15far_write_blockEttPKht") {
+            (bios_calls < 3 ? pace.zoom_end : pace.reveal_end) = now;
+        } else if (name == "_ZN8platform16dos_input_statusEv" && pace.checks++ == 0) {
+            pace.first_check = now;
+        }
+    });
+    const dos_test::DosRun run = pc.run();
+    EXPECT_EQ(run.error, "");
+    return pace;
+}
+
+// The native build's costs against ADVERT.COM's own instructions counted as
+// DOSBox counts them: the zoom, the rise and the fireworks' passes keep the
+// same pace at slow, middling and fast speeds.
+TEST(DosEmulated, OperationCostsFollowTheProgramsInstructions) {
+    const double frame = static_cast<double>(emu::kDotsPerFrame) / emu::kDotsPerSecond;
+    for (uint32_t speed : {1000u, 3000u, 10000u}) {
+        SCOPED_TRACE("speed " + std::to_string(speed));
+        const double key_at = 6.0;
+        const Pace costs = run_pace(speed, false, key_at);
+        const Pace counted = run_pace(speed, true, key_at);
+        const double zoom = counted.zoom_end - counted.mode_set;
+        std::printf("speed %u: zoom %.4f s (counted %.4f), board lines done at %.4f s (%.4f), "
+                    "%llu passes (%llu)\n",
+                    speed, costs.zoom_end - costs.mode_set, zoom, costs.reveal_end,
+                    counted.reveal_end, static_cast<unsigned long long>(costs.checks),
+                    static_cast<unsigned long long>(counted.checks));
+        EXPECT_NEAR(costs.mode_set, counted.mode_set, 0.002);
+        EXPECT_NEAR(costs.zoom_end - costs.mode_set, zoom, 0.01 * zoom);
+        EXPECT_NEAR(costs.reveal_end, counted.reveal_end, frame);
+        const double pass = (key_at - counted.first_check) / static_cast<double>(counted.checks);
+        const double native_pass = (key_at - costs.first_check) / static_cast<double>(costs.checks);
+        EXPECT_NEAR(native_pass, pass, 0.01 * pass);
+    }
+}
+
+}  // namespace
