@@ -107,11 +107,10 @@ constexpr uint32_t kCopyByte = 9;
 uint64_t ShowClock::code_before(Op op, uint32_t size, uint16_t offset) {
     const Op before = last_;
     if (op == Op::block) {
-        const bool next_row = before == Op::block && size == block_size_ &&
-                              offset == static_cast<uint16_t>(block_offset_ + 320);
+        const bool continues = next_row(op, size, offset);
         block_offset_ = offset;
         block_size_ = size;
-        if (next_row) {
+        if (continues) {
             return kBlockRowGap + (scaled_block_ ? kScaledRow + kScaledPixel * size : 0);
         }
         scaled_block_ = before == Op::block || before == Op::dac_data;

@@ -99,9 +99,19 @@ public:
     // size: the bytes of a block, an allocation, a string or a text; the AX
     // register of a BIOS call. offset: where a block row goes.
     uint64_t cycles(Op op, uint32_t size, uint16_t offset, uint32_t cycles_per_ms);
+    // Whether the last operation was a row of a zoom step's block, and
+    // whether the given one would be the next row of that block.
+    bool scaled_row() const { return last_ == Op::block && scaled_block_; }
+    bool continues_scaled_block(Op op, uint32_t size, uint16_t offset) const {
+        return scaled_row() && next_row(op, size, offset);
+    }
 
 private:
     uint64_t code_before(Op op, uint32_t size, uint16_t offset);
+    bool next_row(Op op, uint32_t size, uint16_t offset) const {
+        return op == Op::block && last_ == Op::block && size == block_size_ &&
+               offset == static_cast<uint16_t>(block_offset_ + 320);
+    }
 
     Op last_ = Op::start;
     uint16_t block_offset_ = 0;

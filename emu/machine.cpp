@@ -51,6 +51,11 @@ void Machine::spend(uint64_t cycles) {
 }
 
 void Machine::charge_operation(cost::Op op, uint32_t size, uint16_t offset) {
+    // Rows held back appear once the program does anything but write the
+    // next row of their block: at the moment the last one was written.
+    if (!held_.empty() && !show_clock_.continues_scaled_block(op, size, offset)) {
+        release_held_rows();
+    }
     spend(show_clock_.cycles(op, size, offset, config_.cycles_per_ms));
 }
 
@@ -122,6 +127,10 @@ void Machine::far_write_block(uint16_t segment, uint16_t offset, const uint8_t* 
     }
     const uint32_t address = linear(segment, offset);
     check_screen_access(address, count);
+    // A row of a zoom step is held back until the step's last row: the
+    // time of its scaling is charged row by row, but on the PC the
+    // scaling comes first and the rows follow in one quick copy.
+    const bool hold = operation_costs_ && show_clock_.scaled_row();
     // Offsets wrap within the segment, as a real-mode string move does.
     for (uint16_t k = 0; k < count; ++k) {
         const uint32_t at = linear(segment, static_cast<uint16_t>(offset + k));
@@ -129,8 +138,19 @@ void Machine::far_write_block(uint16_t segment, uint16_t offset, const uint8_t* 
             ++screen_faults_;
             continue;
         }
-        memory_[at] = source[k];
+        if (hold) {
+            held_.emplace_back(at, source[k]);
+        } else {
+            memory_[at] = source[k];
+        }
     }
+}
+
+void Machine::release_held_rows() {
+    for (const auto& [at, value] : held_) {
+        memory_[at] = value;
+    }
+    held_.clear();
 }
 
 // --- ports ---

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "emu/costs.h"
@@ -66,6 +67,10 @@ public:
     // instruction calls it at each of the program's platform calls to keep
     // the native build's timeline.
     void charge_operation(cost::Op op, uint32_t size = 0, uint16_t offset = 0);
+    // The rows of a zoom step that the machine holds back until the step's
+    // last row (see far_write_block) are written to memory; the program's
+    // runner calls it when the program ends.
+    void release_held_rows();
     // Lets virtual time pass, idle, until at least the given moment.
     void idle_until(uint64_t dots);
 
@@ -154,6 +159,7 @@ private:
     uint64_t cycle_remainder_ = 0;
     bool operation_costs_ = true;
     cost::ShowClock show_clock_;
+    std::vector<std::pair<uint32_t, uint8_t>> held_;  // a zoom step's rows not yet shown
     uint64_t alarm_at_ = kNever;
     AlarmHandler alarm_;
 
