@@ -3,8 +3,14 @@
 // byte with those of the native build at the same moments of the show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -316,6 +322,64 @@ TEST(DosEmulated, OperationCostsFollowTheProgramsInstructions) {
         const double pass = (key_at - counted.first_check) / static_cast<double>(counted.checks);
         const double native_pass = (key_at - costs.first_check) / static_cast<double>(costs.checks);
         EXPECT_NEAR(native_pass, pass, 0.01 * pass);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// CYCLES.COM's report (cycle_probe.cpp): per line the cycles that one turn
+// of its loop took, keyed by the line's name and size.
+std::map<std::string, double> cycles_per_turn(const std::string& report, uint32_t speed) {
+    std::istringstream in(report);
+    std::string name;
+    uint32_t n = 0, k = 0, ticks = 0, turns = 0;
+    double spin_turns = 0;
+    int spins = 0;
+    std::map<std::string, double> result;
+    while (in >> name >> n >> k >> ticks >> turns) {
+        if (name == "spin") {
+            spin_turns += turns;
+            ++spins;
+            continue;
+        }
+        const double per_tick = spin_turns / spins;
+        const double tick_cycles = speed * 65536.0 / 1193.182;
+        result[name + " " + std::to_string(n)] = (ticks - turns / per_tick) * tick_cycles / k;
+    }
+    return result;
+}
+
+// The DOS PC counts cycles as DOSBox does: CYCLES.COM reports the same
+// loops there as DOSBox 0.74 did at the same speeds (its reports are kept
+// in bench/clock/measured/): instructions, string moves, port accesses,
+// BIOS and DOS calls, and the show's own zoom steps and rocket turns.
+TEST(DosEmulated, CountsCyclesAsDosBoxDoes) {
+    const Program probe{dos_test::read_file(ADVERT_DOS_DIR "/CYCLES.COM"),
+                        dos_test::read_symbols(ADVERT_DOS_DIR "/CYCLES.sym")};
+    for (uint32_t speed : {1000u, 3000u, 10000u}) {
+        SCOPED_TRACE("speed " + std::to_string(speed));
+        std::ifstream measured(std::string(ADVERT_MEASURED_DIR "/dosbox-cycles-") +
+                               std::to_string(speed) + ".txt");
+        ASSERT_TRUE(measured.good());
+        const std::string dosbox((std::istreambuf_iterator<char>(measured)),
+                                 std::istreambuf_iterator<char>());
+        emu::MachineConfig c;
+        c.cycles_per_ms = speed;
+        emu::Machine machine(c);
+        quiet(machine);
+        dos_test::DosPc pc(machine, probe.bytes, probe.symbols);
+        pc.count_instructions();
+        const dos_test::DosRun run = pc.run();
+        ASSERT_EQ(run.error, "");
+        const auto expected = cycles_per_turn(dosbox, speed);
+        const auto counted = cycles_per_turn(run.output, speed);
+        ASSERT_EQ(counted.size(), expected.size()) << run.output;
+        for (const auto& [line, cycles] : expected) {
+            ASSERT_EQ(counted.count(line), 1u) << line;
+            EXPECT_NEAR(counted.at(line), cycles, std::max(1.0, 0.01 * cycles)) << line;
+        }
     }
 }
 
