@@ -97,39 +97,17 @@ DosPc::DosPc(emu::Machine& machine, const std::vector<uint8_t>& program,
         x86emu_write_byte(cpu_, psp + 0x100 + static_cast<uint32_t>(k), program[k]);
     }
 
-    const struct {
-        const char* name;
-        Hook hook;
-    } runtime[] = {
-        {"_ZN8platform9rt_callocEtt", Hook::calloc},
-        {"_ZN8platform7rt_freeEPv", Hook::free},
-        {"_ZN8platform9rt_strlenEPKc", Hook::strlen},
-        {"_ZN8platform7rt_randEv", Hook::rand},
-        {"_ZN8platform8rt_printEPKc", Hook::print},
-        {"_ZN8platform7rt_exitEh", Hook::exit},
-    };
     data_segment_ = static_cast<uint16_t>(kPspSegment + symbols.at("__data_paragraph"));
     code_low_ = UINT32_MAX;
-    for (const auto& entry : runtime) {
-        const auto found = symbols.find(entry.name);
-        if (found == symbols.end()) {
-            continue;  // a program that does not use this function
-        }
-        const uint32_t at = psp + found->second;
-        hooks_[at] = Entry{entry.hook, entry.name};
-        code_low_ = std::min(code_low_, at);
-        code_high_ = std::max(code_high_, at);
-    }
-    // The platform interface's functions, for the call log.
+    // The functions of the platform interface and the runtime library, and
+    // those the call log asks for.
     for (const auto& [name, value] : symbols) {
         if (name.rfind("_ZN8platform", 0) == 0 ||
             std::find(also_log.begin(), also_log.end(), name) != also_log.end()) {
             const uint32_t at = psp + value;
-            if (hooks_.find(at) == hooks_.end()) {
-                hooks_[at] = Entry{Hook::platform, name};
-                code_low_ = std::min(code_low_, at);
-                code_high_ = std::max(code_high_, at);
-            }
+            hooks_.emplace(at, name);
+            code_low_ = std::min(code_low_, at);
+            code_high_ = std::max(code_high_, at);
         }
     }
 
@@ -428,20 +406,23 @@ int DosPc::before_instruction() {
     if (found == hooks_.end()) {
         return 0;
     }
+    const std::string& name = found->second;
     if (on_platform_call_) {
         const uint32_t arguments[4] = {stack_argument(0), stack_argument(1), stack_argument(2),
                                        stack_argument(3)};
-        on_platform_call_(found->second.name, arguments);
+        on_platform_call_(name, arguments);
         // A -m16 call leaves a 32-bit return offset on the stack.
         return_to_ = cpu_->x86.R_CS_BASE +
                      x86emu_read_dword(cpu_, cpu_->x86.R_SS_BASE + static_cast<uint16_t>(cpu_->x86.R_ESP));
         return_sp_ = cpu_->x86.R_ESP + 4;
     }
-    if (found->second.hook == Hook::print) {
-        machine_.print(string_at(stack_argument(0)).c_str());
-    }
     if (!counting_) {
-        charge_operation(found->second.name);
+        charge_operation(name);
+    }
+    // The runtime's print is the program's own code; the Machine keeps
+    // what it printed.
+    if (name == "_ZN8platform8rt_printEPKc") {
+        machine_.print(string_at(stack_argument(0)).c_str());
     }
     return 0;
 }

@@ -86,12 +86,7 @@ public:
     int before_instruction();
 
 private:
-    enum class Hook : uint8_t { none, calloc, free, strlen, rand, print, exit, platform };
     void charge_operation(const std::string& name);
-    struct Entry {
-        Hook hook;
-        std::string name;
-    };
 
     uint32_t stack_argument(int n);
     std::string string_at(uint32_t offset);
@@ -103,7 +98,7 @@ private:
     void count(uint64_t cycles);
     uint64_t instruction_cycles();
 
-    std::map<uint32_t, Entry> hooks_;  // linear address -> runtime or platform function
+    std::map<uint32_t, std::string> hooks_;  // linear address -> function's symbol
     bool counting_ = false;
     uint64_t cycles_ = 0;
     CallHook on_platform_call_;
