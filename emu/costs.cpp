@@ -65,6 +65,9 @@ constexpr Gap kGaps[] = {
     {Op::screen_read, Op::rand, 92},
     {Op::input_status, Op::read_char, 7},
     {Op::read_char, Op::bios, 24},
+    // The out-of-memory messages.
+    {Op::allocate, Op::print, 8},
+    {Op::print, Op::exit, 2},
 };
 
 struct GapTable {
@@ -169,10 +172,12 @@ uint64_t ShowClock::cycles(Op op, uint32_t size, uint16_t offset, uint32_t cycle
             total += 19;
             break;
         case Op::print:
-            total += 60 + 12ull * size;
+            // The show's messages are one line each: the text and then CR LF
+            // through two DOS calls, and 9 cycles a character.
+            total += 69 + 9ull * size + 2 * (3 + dosbox::service_cycles(0x21, 0, cycles_per_ms));
             break;
         case Op::exit:
-            total += 10;
+            total += 3 + dosbox::service_cycles(0x21, 0, cycles_per_ms);
             break;
         case Op::strlen:
             total += 9 + 5ull * size;

@@ -1,8 +1,9 @@
 // Runs a DOS program on the emulated DOS PC with DOSBox's cycle counting
 // and writes what it did: `dos_trace probe CYCLES.COM N` prints CYCLES.COM's
 // measurements as DOSBox's run prints them; `dos_trace show ADVERT.COM N
-// KEY_SECONDS` prints one line per platform call: cycles so far, the
-// clock in seconds, the call and its first arguments.
+// KEY_SECONDS [SYMBOL...] [top=PARAGRAPH]` prints one line per platform
+// call and return: cycles so far, the clock in seconds, the call and its
+// first arguments.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -44,11 +45,19 @@ int main(int argc, char** argv) {
     if (argc > 4) {
         machine.press_key(emu::seconds_to_dots(std::atof(argv[4])), 0x0D);
     }
+    // Further arguments: symbols to log as well, or top=PARAGRAPH (hex) for
+    // the end of the program's memory.
     std::vector<std::string> also_log;
+    uint16_t top = 0xA000;
     for (int k = 5; k < argc; ++k) {
-        also_log.push_back(argv[k]);
+        const std::string argument = argv[k];
+        if (argument.rfind("top=", 0) == 0) {
+            top = static_cast<uint16_t>(std::stoul(argument.substr(4), nullptr, 16));
+        } else {
+            also_log.push_back(argument);
+        }
     }
-    dos_test::DosPc pc(machine, dos_test::read_file(com), dos_test::read_symbols(sym), 0xA000,
+    dos_test::DosPc pc(machine, dos_test::read_file(com), dos_test::read_symbols(sym), top,
                        also_log);
     pc.count_instructions();
     if (mode == "show") {
