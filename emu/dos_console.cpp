@@ -34,23 +34,13 @@ bool Machine::key_ready() const {
     return has_pending_scan_code_ || (!keys_.empty() && keys_.front().at <= now_);
 }
 
-uint32_t Machine::next_variation() {
-    // xorshift32: the machine's own jitter, apart from the program's rand.
-    uint32_t x = variation_state_;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    variation_state_ = x;
-    return x;
-}
-
 uint8_t Machine::dos_input_status() {
-    spend(cost::kDosCall + next_variation() % cost::kDosCallVariation);
+    operation(cost::Op::input_status);
     return key_ready() ? 0xFF : 0x00;
 }
 
 uint8_t Machine::dos_read_char() {
-    spend(cost::kDosCall + next_variation() % cost::kDosCallVariation);
+    operation(cost::Op::read_char);
     if (has_pending_scan_code_) {
         has_pending_scan_code_ = false;
         return pending_scan_code_;

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "emu/costs.h"
@@ -64,6 +65,24 @@ public:
     // --- virtual clock (in dots of the 25.175 MHz VGA clock) ---
     uint64_t now() const { return now_; }
     void spend(uint64_t cycles);
+    // Whether the machine's operations cost their cycles (emu/costs.h), as
+    // they do for the native show. A host that runs a program instruction
+    // by instruction counts the time itself and turns them off; waiting for
+    // a key still lets time pass.
+    void set_operation_costs(bool on) { operation_costs_ = on; }
+    // The size of the data block the program's start-up moves into place:
+    // the configuration's block, unless the program carries its own.
+    void set_data_block_size(uint32_t bytes) { show_clock_.set_data_block(bytes); }
+    // Spends what an operation of the program costs, with the program's
+    // code before it (emu/costs.h), whether or not the machine's own
+    // operations charge it. A host that runs a program instruction by
+    // instruction calls it at each of the program's platform calls to keep
+    // the native build's timeline.
+    void charge_operation(cost::Op op, uint32_t size = 0, uint16_t offset = 0);
+    // The rows of a zoom step that the machine holds back until the step's
+    // last row (see far_write_block) are written to memory; the program's
+    // runner calls it when the program ends.
+    void release_held_rows();
     // Lets virtual time pass, idle, until at least the given moment.
     void idle_until(uint64_t dots);
 
@@ -135,6 +154,11 @@ private:
     };
 
     void advance(uint64_t dots);
+    void operation(cost::Op op, uint32_t size = 0, uint16_t offset = 0) {
+        if (operation_costs_) {
+            charge_operation(op, size, offset);
+        }
+    }
     uint32_t linear(uint16_t segment, uint16_t offset) const;
     void check_screen_access(uint32_t address, uint32_t count);
     void install_video_rom();
@@ -143,13 +167,15 @@ private:
     void write_dac_data(uint8_t value);
     uint8_t read_dac_data();
     bool key_ready() const;
-    uint32_t next_variation();
 
     MachineConfig config_;
     std::vector<uint8_t> memory_;
 
     uint64_t now_ = 0;
     uint64_t cycle_remainder_ = 0;
+    bool operation_costs_ = true;
+    cost::ShowClock show_clock_;
+    std::vector<std::pair<uint32_t, uint8_t>> held_;  // a zoom step's rows not yet shown
     uint64_t alarm_at_ = kNever;
     AlarmHandler alarm_;
 
@@ -176,7 +202,6 @@ private:
     size_t heap_in_use_ = 0;
 
     uint32_t rand_next_ = 1;
-    uint32_t variation_state_ = 0x2545F491u;
     uint64_t screen_faults_ = 0;
 };
 

@@ -29,11 +29,14 @@ Machine& current_machine() {
 
 int run_program(Machine& machine, const std::function<int()>& entry) {
     CurrentMachine running(machine);
+    int status = 0;
     try {
-        return entry() & 0xFF;
+        status = entry() & 0xFF;
     } catch (const ProgramExit& exit) {
-        return exit.status;
+        status = exit.status;
     }
+    machine.release_held_rows();
+    return status;
 }
 
 int run(Machine& machine) {

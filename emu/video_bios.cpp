@@ -69,14 +69,11 @@ void Machine::font_information(platform::BiosRegs& regs) {
 }
 
 void Machine::bios_video(platform::BiosRegs& regs) {
-    spend(cost::kBiosCall);
+    operation(cost::Op::bios, regs.ax);
     const uint8_t function = static_cast<uint8_t>(regs.ax >> 8);
     const uint8_t sub = static_cast<uint8_t>(regs.ax);
     switch (function) {
         case 0x00:
-            if (sub == 0x13 || sub == 0x03 || sub == 0x93 || sub == 0x83) {
-                spend(cost::kModeSet);
-            }
             set_mode(static_cast<uint8_t>(sub & 0x7F), (sub & 0x80) == 0);
             break;
         case 0x1A:

@@ -169,10 +169,21 @@ TEST(Fireworks, BurstPaintsNinePathsOnlyOverBlackAndTheFadeLeavesOtherPixels) {
 
 TEST(Fireworks, FlashWritesColourZeroOnlyInRetraceAtLeastElevenPassesApart) {
     emu::Machine machine;
+    // A colour takes four port writes after the status read that allowed
+    // it: the read came that long before the colour is complete.
+    emu::cost::ShowClock clock;
+    clock.cycles(emu::cost::Op::status_read, 0, 0, machine.config().cycles_per_ms);
+    uint64_t after_read = clock.cycles(emu::cost::Op::dac_index, 0, 0, machine.config().cycles_per_ms);
+    for (int k = 0; k < 3; ++k) {
+        after_read += clock.cycles(emu::cost::Op::dac_data, 0, 0, machine.config().cycles_per_ms);
+    }
+    const uint64_t read_before = after_read * emu::kDotsPerMs / machine.config().cycles_per_ms;
     std::vector<std::pair<int, int>> writes;  // pass, red level
     machine.set_dac_write_hook([&](emu::Machine& m, uint8_t index) {
         if (index == 0) {
-            EXPECT_NE(emu::input_status_1(m.now()) & 0x08, 0) << "written outside the retrace";
+            const uint64_t read_at = m.now() - read_before;
+            EXPECT_NE((emu::input_status_1(read_at) | emu::input_status_1(read_at - 1)) & 0x08, 0)
+                << "written after a status read outside the retrace";
             writes.emplace_back(-1, m.dac()[0][0]);
         }
     });

@@ -148,21 +148,32 @@ TEST(Machine, AlarmSeesTheStateBeforeTheOperationThatCrossesIt) {
     EXPECT_EQ(test::pixel(machine, 0, 0), 5);
 }
 
+// Time is cycles over the speed; a port read also waits for the bus, about
+// a microsecond at any speed, as DOSBox counts it.
 TEST(Machine, SpeedScalesTheVirtualTimeOfTheSameWork) {
-    auto elapsed = [](uint32_t speed) {
+    auto elapsed = [](uint32_t speed, uint16_t port_or_screen) {
         emu::MachineConfig config;
         config.cycles_per_ms = speed;
         emu::Machine machine(config);
-        test::on(machine, [] {
+        test::on(machine, [&] {
             for (int k = 0; k < 1000; ++k) {
-                platform::port_in(0x3DA);
+                if (port_or_screen != 0) {
+                    platform::port_in(port_or_screen);
+                } else {
+                    platform::far_read(0xA000, 0);
+                }
             }
         });
         return machine.now();
     };
-    // 1000 port reads of 6 cycles: 6000 cycles, 2 ms at 3000 cycles/ms.
-    EXPECT_EQ(elapsed(3000), 2 * emu::kDotsPerMs);
-    EXPECT_EQ(elapsed(6000), emu::kDotsPerMs);
+    // 1000 screen reads: 10 cycles each, 44 between them (the show's
+    // replace_pixel), 20 before the first: 53,976 cycles.
+    EXPECT_EQ(elapsed(3000, 0), 53976ull * emu::kDotsPerMs / 3000);
+    EXPECT_EQ(elapsed(6000, 0), 53976ull * emu::kDotsPerMs / 6000);
+    // 1000 reads of port 3DAh: 6 cycles, 5 between (the retrace wait's
+    // loop), and the bus's wait of N / 1024 cycles.
+    EXPECT_EQ(elapsed(1024, 0x3DA), (20 + 7 + 999ull * 12) * emu::kDotsPerMs / 1024);
+    EXPECT_EQ(elapsed(10240, 0x3DA), (20 + 16 + 999ull * 21) * emu::kDotsPerMs / 10240);
 }
 
 }  // namespace

@@ -3,8 +3,14 @@
 // byte with those of the native build at the same moments of the show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -305,6 +311,131 @@ TEST(DosEmulated, RuntimeLibraryOnItsOwn) {
         rand_lines +
         "lines\r\none\r\n\r\ntwo\r\n";
     EXPECT_EQ(run.output, expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The moments of a run that the show's pace shows in.
+struct Pace {
+    double mode_set = 0;     // the switch to mode 13h
+    double zoom_end = 0;     // the last row of the last zoom step
+    double reveal_end = 0;   // the last row of the last board line
+    double first_check = 0;  // the fireworks' first keyboard check
+    uint64_t checks = 0;     // keyboard checks until the key
+};
+
+Pace run_pace(uint32_t speed, bool count_instructions, double key_at) {
+    emu::MachineConfig c;
+    c.cycles_per_ms = speed;
+    emu::Machine machine(c);
+    quiet(machine);
+    machine.press_key(emu::seconds_to_dots(key_at), 0x0D);
+    dos_test::DosPc pc(machine, advert_com().bytes, advert_com().symbols);
+    if (count_instructions) {
+        pc.count_instructions();
+    }
+    Pace pace;
+    int bios_calls = 0;
+    pc.on_platform_call([&](const std::string& name, const uint32_t*) {
+        const double now = emu::dots_to_seconds(machine.now());
+        if (name == "_ZN8platform10bios_videoERNS_8BiosRegsE") {
+            if (++bios_calls == 2) {
+                pace.mode_set = now;
+            }
+        } else if (name == "_ZN8platform15far_write_blockEttPKht") {
+            (bios_calls < 3 ? pace.zoom_end : pace.reveal_end) = now;
+        } else if (name == "_ZN8platform16dos_input_statusEv" && pace.checks++ == 0) {
+            pace.first_check = now;
+        }
+    });
+    const dos_test::DosRun run = pc.run();
+    EXPECT_EQ(run.error, "");
+    return pace;
+}
+
+// The native build's costs against ADVERT.COM's own instructions counted as
+// DOSBox counts them: the zoom, the rise and the fireworks' passes keep the
+// same pace at slow, middling and fast speeds.
+TEST(DosEmulated, OperationCostsFollowTheProgramsInstructions) {
+    const double frame = static_cast<double>(emu::kDotsPerFrame) / emu::kDotsPerSecond;
+    for (uint32_t speed : {1000u, 3000u, 10000u}) {
+        SCOPED_TRACE("speed " + std::to_string(speed));
+        const double key_at = 6.0;
+        const Pace costs = run_pace(speed, false, key_at);
+        const Pace counted = run_pace(speed, true, key_at);
+        const double zoom = counted.zoom_end - counted.mode_set;
+        std::printf("speed %u: zoom %.4f s (counted %.4f), board lines done at %.4f s (%.4f), "
+                    "%llu passes (%llu)\n",
+                    speed, costs.zoom_end - costs.mode_set, zoom, costs.reveal_end,
+                    counted.reveal_end, static_cast<unsigned long long>(costs.checks),
+                    static_cast<unsigned long long>(counted.checks));
+        EXPECT_NEAR(costs.mode_set, counted.mode_set, 0.002);
+        EXPECT_NEAR(costs.zoom_end - costs.mode_set, zoom, 0.01 * zoom);
+        EXPECT_NEAR(costs.reveal_end, counted.reveal_end, frame);
+        const double pass = (key_at - counted.first_check) / static_cast<double>(counted.checks);
+        const double native_pass = (key_at - costs.first_check) / static_cast<double>(costs.checks);
+        EXPECT_NEAR(native_pass, pass, 0.01 * pass);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// CYCLES.COM's report (cycle_probe.cpp): per line the cycles that one turn
+// of its loop took, keyed by the line's name and size.
+std::map<std::string, double> cycles_per_turn(const std::string& report, uint32_t speed) {
+    std::istringstream in(report);
+    std::string name;
+    uint32_t n = 0, k = 0, ticks = 0, turns = 0;
+    double spin_turns = 0;
+    int spins = 0;
+    std::map<std::string, double> result;
+    while (in >> name >> n >> k >> ticks >> turns) {
+        if (name == "spin") {
+            spin_turns += turns;
+            ++spins;
+            continue;
+        }
+        const double per_tick = spin_turns / spins;
+        const double tick_cycles = speed * 65536.0 / 1193.182;
+        result[name + " " + std::to_string(n)] = (ticks - turns / per_tick) * tick_cycles / k;
+    }
+    return result;
+}
+
+// The DOS PC counts cycles as DOSBox does: CYCLES.COM reports the same
+// loops there as DOSBox 0.74 did at the same speeds (its reports are kept
+// in bench/clock/measured/): instructions, string moves, port accesses,
+// BIOS and DOS calls, and the show's own zoom steps and rocket turns.
+TEST(DosEmulated, CountsCyclesAsDosBoxDoes) {
+    const Program probe{dos_test::read_file(ADVERT_DOS_DIR "/CYCLES.COM"),
+                        dos_test::read_symbols(ADVERT_DOS_DIR "/CYCLES.sym")};
+    for (uint32_t speed : {1000u, 3000u, 10000u}) {
+        SCOPED_TRACE("speed " + std::to_string(speed));
+        std::ifstream measured(std::string(ADVERT_MEASURED_DIR "/dosbox-cycles-") +
+                               std::to_string(speed) + ".txt");
+        ASSERT_TRUE(measured.good());
+        const std::string dosbox((std::istreambuf_iterator<char>(measured)),
+                                 std::istreambuf_iterator<char>());
+        emu::MachineConfig c;
+        c.cycles_per_ms = speed;
+        emu::Machine machine(c);
+        quiet(machine);
+        dos_test::DosPc pc(machine, probe.bytes, probe.symbols);
+        pc.count_instructions();
+        const dos_test::DosRun run = pc.run();
+        ASSERT_EQ(run.error, "");
+        const auto expected = cycles_per_turn(dosbox, speed);
+        const auto counted = cycles_per_turn(run.output, speed);
+        ASSERT_EQ(counted.size(), expected.size()) << run.output;
+        for (const auto& [line, cycles] : expected) {
+            ASSERT_EQ(counted.count(line), 1u) << line;
+            EXPECT_NEAR(counted.at(line), cycles, std::max(1.0, 0.01 * cycles)) << line;
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "dos_pc.h"
 
+#include "emu/vga_timing.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -19,6 +21,7 @@ constexpr uint32_t kFrameBufferEnd = 0xB0000;
 constexpr uint32_t kVideoRom = 0xC0000;
 constexpr uint32_t kVideoRomEnd = 0xD0000;
 constexpr uint32_t kCarry = 0x0001;
+constexpr uint32_t kBiosTicks = 0x46C;
 
 DosPc& pc_of(x86emu_t* cpu) { return *static_cast<DosPc*>(cpu->_private); }
 
@@ -62,8 +65,17 @@ std::map<std::string, uint32_t> read_symbols(const std::string& path) {
 }
 
 DosPc::DosPc(emu::Machine& machine, const std::vector<uint8_t>& program,
-             const std::map<std::string, uint32_t>& symbols, uint16_t top_of_memory)
+             const std::map<std::string, uint32_t>& symbols, uint16_t top_of_memory,
+             const std::vector<std::string>& also_log)
     : machine_(machine) {
+    // The PC charges the program's time itself (see count_instructions and
+    // charge_operation); the Machine's devices only do their work.
+    machine_.set_operation_costs(false);
+    // The program's start-up moves the data block at the end of its file.
+    const auto block = symbols.find("__advert_file_offset");
+    machine_.set_data_block_size(block == symbols.end() || block->second > program.size()
+                                     ? 0
+                                     : static_cast<uint32_t>(program.size() - block->second));
     cpu_ = x86emu_new(X86EMU_PERM_RWX, X86EMU_PERM_RW);
     cpu_->_private = this;
     default_memio_ = x86emu_set_memio_handler(cpu_, memio_callback);
@@ -90,28 +102,18 @@ DosPc::DosPc(emu::Machine& machine, const std::vector<uint8_t>& program,
         x86emu_write_byte(cpu_, psp + 0x100 + static_cast<uint32_t>(k), program[k]);
     }
 
-    const struct {
-        const char* name;
-        Hook hook;
-    } runtime[] = {
-        {"_ZN8platform9rt_callocEtt", Hook::calloc},
-        {"_ZN8platform7rt_freeEPv", Hook::free},
-        {"_ZN8platform9rt_strlenEPKc", Hook::strlen},
-        {"_ZN8platform7rt_randEv", Hook::rand},
-        {"_ZN8platform8rt_printEPKc", Hook::print},
-        {"_ZN8platform7rt_exitEh", Hook::exit},
-    };
     data_segment_ = static_cast<uint16_t>(kPspSegment + symbols.at("__data_paragraph"));
     code_low_ = UINT32_MAX;
-    for (const auto& entry : runtime) {
-        const auto found = symbols.find(entry.name);
-        if (found == symbols.end()) {
-            throw std::runtime_error(std::string("the program has no symbol ") + entry.name);
+    // The functions of the platform interface and the runtime library, and
+    // those the call log asks for.
+    for (const auto& [name, value] : symbols) {
+        if (name.rfind("_ZN8platform", 0) == 0 ||
+            std::find(also_log.begin(), also_log.end(), name) != also_log.end()) {
+            const uint32_t at = psp + value;
+            hooks_.emplace(at, name);
+            code_low_ = std::min(code_low_, at);
+            code_high_ = std::max(code_high_, at);
         }
-        const uint32_t at = psp + found->second;
-        hooks_[at] = entry.hook;
-        code_low_ = std::min(code_low_, at);
-        code_high_ = std::max(code_high_, at);
     }
 
     // Registers at the start of a .COM program: all segments on the PSP,
@@ -163,11 +165,33 @@ unsigned DosPc::memory_access(uint32_t address, uint32_t* value, unsigned type) 
             return 0;
         }
         const uint16_t port = static_cast<uint16_t>(address);
+        const uint32_t speed = machine_.config().cycles_per_ms;
         if (access == X86EMU_MEMIO_I) {
+            if (counting_) {
+                count(emu::dosbox::port_in_wait(speed));
+            }
             *value = machine_.port_in(port);
         } else {
+            if (counting_) {
+                count(emu::dosbox::port_out_wait(speed));
+            }
             machine_.port_out(port, static_cast<uint8_t>(*value));
         }
+        return 0;
+    }
+    if (access == X86EMU_MEMIO_R && address < kBiosTicks + 4 && address + bytes > kBiosTicks) {
+        // The BIOS clock's tick count (18.2 a second), from the Machine's
+        // clock: 65,536 periods of the 1.193182 MHz timer a tick.
+        const uint64_t ticks = machine_.now() * 1193182u / (65536ull * emu::kDotsPerSecond);
+        uint32_t word = 0;
+        for (unsigned k = 0; k < bytes; ++k) {
+            const uint32_t at = address + k;
+            const uint32_t byte = at >= kBiosTicks && at < kBiosTicks + 4
+                                      ? static_cast<uint32_t>(ticks >> (8 * (at - kBiosTicks))) & 0xFF
+                                      : x86emu_read_byte_noperm(cpu_, at);
+            word |= byte << (8 * k);
+        }
+        *value = word;
         return 0;
     }
     const bool screen = address >= kFrameBuffer && address < kFrameBufferEnd;
@@ -211,6 +235,9 @@ int DosPc::interrupt(uint8_t number, unsigned type) {
     }
     auto& x = cpu_->x86;
     try {
+        if (counting_) {
+            count(emu::dosbox::service_cycles(number, x.R_AX, machine_.config().cycles_per_ms));
+        }
         if (number == 0x10) {
             platform::BiosRegs regs{x.R_AX, x.R_BX, x.R_CX, x.R_DX, x.R_BP, x.R_ES};
             machine_.bios_video(regs);
@@ -279,11 +306,104 @@ std::string DosPc::string_at(uint32_t offset) {
     }
 }
 
+void DosPc::count_instructions() { counting_ = true; }
+
+// What the native build charges for the platform call about to run: the
+// same operation with the same sizes, so that both builds keep one clock.
+void DosPc::charge_operation(const std::string& name) {
+    using emu::cost::Op;
+    auto memory_op = [&](Op screen, Op other) {
+        const uint32_t at = (stack_argument(0) & 0xFFFF) * 16 + (stack_argument(1) & 0xFFFF);
+        return at >= kFrameBuffer && at < kFrameBufferEnd ? screen : other;
+    };
+    const uint16_t first = static_cast<uint16_t>(stack_argument(0));
+    if (name == "_ZN8platform10bios_videoERNS_8BiosRegsE") {
+        const uint16_t ax = static_cast<uint16_t>(x86emu_read_word(cpu_, cpu_->x86.R_DS_BASE + first));
+        machine_.charge_operation(Op::bios, ax);
+    } else if (name == "_ZN8platform7port_inEt") {
+        machine_.charge_operation(first == 0x3DA ? Op::status_read : Op::port_read);
+    } else if (name == "_ZN8platform8port_outEth") {
+        machine_.charge_operation(first == 0x3C8   ? Op::dac_index
+                                  : first == 0x3C9 ? Op::dac_data
+                                                   : Op::port_write);
+    } else if (name == "_ZN8platform8far_readEtt") {
+        machine_.charge_operation(memory_op(Op::screen_read, Op::memory_read));
+    } else if (name == "_ZN8platform9far_writeEtth") {
+        machine_.charge_operation(memory_op(Op::screen_write, Op::memory_write));
+    } else if (name == "_ZN8platform15far_write_blockEttPKht") {
+        machine_.charge_operation(Op::block, stack_argument(3) & 0xFFFF,
+                                  static_cast<uint16_t>(stack_argument(1)));
+    } else if (name == "_ZN8platform16dos_input_statusEv") {
+        machine_.charge_operation(Op::input_status);
+    } else if (name == "_ZN8platform13dos_read_charEv") {
+        machine_.charge_operation(Op::read_char);
+    } else if (name == "_ZN8platform9rt_callocEtt") {
+        machine_.charge_operation(Op::allocate, (stack_argument(0) & 0xFFFF) * (stack_argument(1) & 0xFFFF));
+    } else if (name == "_ZN8platform7rt_freeEPv") {
+        machine_.charge_operation(Op::release);
+    } else if (name == "_ZN8platform8rt_printEPKc") {
+        machine_.charge_operation(Op::print, static_cast<uint32_t>(string_at(first).size()));
+    } else if (name == "_ZN8platform7rt_exitEh") {
+        machine_.charge_operation(Op::exit);
+    } else if (name == "_ZN8platform9rt_strlenEPKc") {
+        machine_.charge_operation(Op::strlen, static_cast<uint32_t>(string_at(first).size()));
+    } else if (name == "_ZN8platform7rt_randEv") {
+        machine_.charge_operation(Op::rand);
+    }
+}
+
+void DosPc::count(uint64_t cycles) {
+    cycles_ += cycles;
+    machine_.spend(cycles);
+}
+
+// The cycles of the instruction at CS:IP: one, or for a repeated string
+// instruction one a repetition (none when the count is 0).
+uint64_t DosPc::instruction_cycles() {
+    const uint32_t base = cpu_->x86.R_CS_BASE;
+    uint16_t ip = static_cast<uint16_t>(cpu_->x86.R_EIP);
+    bool repeated = false;
+    bool address32 = false;
+    for (int k = 0; k < 15; ++k, ++ip) {
+        const uint8_t byte = x86emu_read_byte_noperm(cpu_, base + ip);
+        switch (byte) {
+            case 0xF2:
+            case 0xF3:
+                repeated = true;
+                continue;
+            case 0x67:
+                address32 = true;
+                continue;
+            case 0x26: case 0x2E: case 0x36: case 0x3E: case 0x64: case 0x65:
+            case 0x66: case 0xF0:
+                continue;
+            default:
+                break;
+        }
+        const bool string = (byte >= 0x6C && byte <= 0x6F) || (byte >= 0xA4 && byte <= 0xA7) ||
+                            (byte >= 0xAA && byte <= 0xAF);
+        if (repeated && string) {
+            return address32 ? cpu_->x86.R_ECX : cpu_->x86.R_CX;
+        }
+        return 1;
+    }
+    return 1;
+}
+
 int DosPc::before_instruction() {
+    if (counting_) {
+        count(instruction_cycles());
+    }
     if (cpu_->x86.R_SS == data_segment_) {
         result_.lowest_stack = std::min(result_.lowest_stack, cpu_->x86.R_ESP);
     }
     const uint32_t at = cpu_->x86.R_CS_BASE + cpu_->x86.R_EIP;
+    if (at == return_to_ && cpu_->x86.R_ESP == return_sp_) {
+        return_to_ = UINT32_MAX;
+        if (on_platform_return_) {
+            on_platform_return_();
+        }
+    }
     if (at < code_low_ || at > code_high_) {
         return 0;
     }
@@ -291,30 +411,23 @@ int DosPc::before_instruction() {
     if (found == hooks_.end()) {
         return 0;
     }
-    namespace cost = emu::cost;
-    switch (found->second) {
-        case Hook::calloc:
-            machine_.spend(cost::kAllocate +
-                           static_cast<uint64_t>(static_cast<uint16_t>(stack_argument(0))) *
-                               static_cast<uint16_t>(stack_argument(1)));
-            break;
-        case Hook::free:
-            machine_.spend(cost::kRelease);
-            break;
-        case Hook::strlen:
-            machine_.spend(cost::kStrlen + string_at(stack_argument(0)).size());
-            break;
-        case Hook::rand:
-            machine_.spend(cost::kRand);
-            break;
-        case Hook::print:
-            machine_.print(string_at(stack_argument(0)).c_str());
-            break;
-        case Hook::exit:
-            machine_.spend(cost::kExit);
-            break;
-        case Hook::none:
-            break;
+    const std::string& name = found->second;
+    if (on_platform_call_) {
+        const uint32_t arguments[4] = {stack_argument(0), stack_argument(1), stack_argument(2),
+                                       stack_argument(3)};
+        on_platform_call_(name, arguments);
+        // A -m16 call leaves a 32-bit return offset on the stack.
+        return_to_ = cpu_->x86.R_CS_BASE +
+                     x86emu_read_dword(cpu_, cpu_->x86.R_SS_BASE + static_cast<uint16_t>(cpu_->x86.R_ESP));
+        return_sp_ = cpu_->x86.R_ESP + 4;
+    }
+    if (!counting_) {
+        charge_operation(name);
+    }
+    // The runtime's print is the program's own code; the Machine keeps
+    // what it printed.
+    if (name == "_ZN8platform8rt_printEPKc") {
+        machine_.print(string_at(stack_argument(0)).c_str());
     }
     return 0;
 }

@@ -6,12 +6,13 @@
 // as a fault. DOS itself is the few interrupt 21h functions the program
 // uses (0Bh, 07h, 40h, 4Ch).
 //
-// The Machine's clock moves with what the program does on it, as it does
-// for the native build: each device operation costs what it costs there.
-// The runtime library (heap, strlen, rand, print, exit) is code inside the
-// program here but a Machine service in the native build; on entry to each
-// of those functions (found by their symbols) the PC charges the Machine
-// the same cost, so that both builds run on one timeline.
+// The Machine's clock moves with what the program does on it, in one of two
+// ways. By default, on entry to each function of the platform interface and
+// the runtime library (found by their symbols) the PC charges the Machine
+// what the native build charges for that operation (emu/costs.h), so that
+// both builds run on one timeline. With count_instructions it counts the
+// program's own instructions as DOSBox does instead: that is how the costs
+// were measured.
 #ifndef ADVERT_DOS_TESTS_DOS_PC_H
 #define ADVERT_DOS_TESTS_DOS_PC_H
 
@@ -46,8 +47,11 @@ public:
 
     // top_of_memory: the paragraph after the program's memory (the PSP's
     // word at offset 2), A000h when DOS gives it everything.
+    // also_log: further functions (symbol names) whose entries and returns
+    // the call log reports, beside the platform interface's.
     DosPc(emu::Machine& machine, const std::vector<uint8_t>& program,
-          const std::map<std::string, uint32_t>& symbols, uint16_t top_of_memory = 0xA000);
+          const std::map<std::string, uint32_t>& symbols, uint16_t top_of_memory = 0xA000,
+          const std::vector<std::string>& also_log = {});
     ~DosPc();
     DosPc(const DosPc&) = delete;
     DosPc& operator=(const DosPc&) = delete;
@@ -58,13 +62,31 @@ public:
 
     DosRun run(uint64_t max_instructions = 2'000'000'000);
 
+    // Counts the program's time as DOSBox's normal core counts cycles
+    // (emu/costs.h, namespace dosbox): one cycle an instruction, a repeated
+    // string instruction one a repetition, a port access its bus wait, each
+    // BIOS and DOS service what DOSBox spends on it. The Machine's own
+    // operation costs are turned off. Without this call the PC charges the
+    // Machine's operation costs only, as the native build does.
+    void count_instructions();
+    uint64_t cycles() const { return cycles_; }
+    // Called on entry to each function of the platform interface and the
+    // runtime library (by its symbol's name, with its first four arguments),
+    // before it runs.
+    using CallHook = std::function<void(const std::string& name, const uint32_t* arguments)>;
+    void on_platform_call(CallHook hook) {
+        on_platform_call_ = std::move(hook);
+    }
+    // Called when such a function has returned to its caller.
+    void on_platform_return(std::function<void()> hook) { on_platform_return_ = std::move(hook); }
+
     // Used by the emulator's callbacks.
     unsigned memory_access(uint32_t address, uint32_t* value, unsigned type);
     int interrupt(uint8_t number, unsigned type);
     int before_instruction();
 
 private:
-    enum class Hook : uint8_t { none, calloc, free, strlen, rand, print, exit };
+    void charge_operation(const std::string& name);
 
     uint32_t stack_argument(int n);
     std::string string_at(uint32_t offset);
@@ -73,7 +95,16 @@ private:
     emu::Machine& machine_;
     ::x86emu_s* cpu_ = nullptr;
     unsigned (*default_memio_)(::x86emu_s*, uint32_t, uint32_t*, unsigned) = nullptr;
-    std::map<uint32_t, Hook> hooks_;  // linear address -> runtime function
+    void count(uint64_t cycles);
+    uint64_t instruction_cycles();
+
+    std::map<uint32_t, std::string> hooks_;  // linear address -> function's symbol
+    bool counting_ = false;
+    uint64_t cycles_ = 0;
+    CallHook on_platform_call_;
+    std::function<void()> on_platform_return_;
+    uint32_t return_to_ = UINT32_MAX;  // linear address the pending call returns to
+    uint32_t return_sp_ = 0;
     uint32_t memory_end_ = 0;     // linear end of the program's memory
     uint16_t data_segment_ = 0;
     uint32_t code_low_ = 0;

@@ -3,6 +3,9 @@
 //   PROBE STATE   prints the video mode and how many keys are waiting
 //   PROBE TICKS   prints the BIOS clock's tick count (18.2 a second)
 //   PROBE MEMORY  prints how many bytes of memory DOS gave this program
+//   PROBE GRAPHICS switches to mode 13h and waits 20 ticks of the BIOS clock
+//                 (1.1 s): a video capture started before it has its new
+//                 size by the time the next program starts
 //   PROBE PEEK offset count
 //                 prints count bytes (in hex) of memory from offset (hex)
 //                 bytes past this program's PSP: what the program that ran
@@ -120,6 +123,16 @@ int report_ticks() {
     return 0;
 }
 
+int graphics() {
+    platform::BiosRegs regs = {};
+    regs.ax = 0x0013;
+    platform::bios_video(regs);
+    const uint8_t start = platform::far_read(0x40, 0x6C);
+    while (static_cast<uint8_t>(platform::far_read(0x40, 0x6C) - start) < 20) {
+    }
+    return 0;
+}
+
 int report_memory() {
     const uint16_t psp = code_segment();
     const uint16_t top = static_cast<uint16_t>(platform::far_read(psp, 2) |
@@ -159,10 +172,11 @@ extern "C" int probe_main() {
         case 'T': status = report_ticks(); break;
         case 'M': status = report_memory(); break;
         case 'P': status = peek(tail); break;
+        case 'G': status = graphics(); break;
         default: break;
     }
     if (status == 2) {
-        platform::rt_print("usage: PROBE KEY|STATE|TICKS|MEMORY|PEEK offset count\n");
+        platform::rt_print("usage: PROBE KEY|STATE|TICKS|MEMORY|GRAPHICS|PEEK offset count\n");
     }
     return status;
 }

@@ -130,7 +130,7 @@ TEST_P(GifRecording, FramesAndDelaysFollowTheEmulatedScreen) {
 INSTANTIATE_TEST_SUITE_P(
     Shows, GifRecording,
     testing::Values(ShowCase{"fireworks_and_flashes", 6, 6000, true},
-                    ShowCase{"key_during_the_reveal", 2.5, 3000, false},
+                    ShowCase{"key_during_the_reveal", 1.5, 3000, false},
                     ShowCase{"fast_machine", 3, 20000, true}),
     [](const testing::TestParamInfo<ShowCase>& param) { return std::string(param.param.name); });
 

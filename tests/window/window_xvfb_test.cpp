@@ -478,7 +478,7 @@ TEST_F(WindowTest, AKeyInTheFireworksEndsTheShow) {
         Xvfb server;
         Advert advert(server, dir_, {});
         advert.window();
-        std::this_thread::sleep_for(5500ms);  // the fireworks start at 4.4 s
+        std::this_thread::sleep_for(4500ms);  // the fireworks start at 3.32 s
         ASSERT_FALSE(advert.ended(0ms)) << XKeysymToString(key);
         advert.key(key);
         ASSERT_TRUE(advert.ended(20s)) << XKeysymToString(key) << " did not end the show";
@@ -494,10 +494,10 @@ TEST_F(WindowTest, AKeyDuringTheZoomWaitsForTheFireworks) {
     const Clock::time_point pressed = Clock::now();
     advert.key(XK_space);
     // The virtual clock never runs ahead of the wall clock: the reveal
-    // ends 4.4 s after the start, and only the fireworks read the key.
-    EXPECT_FALSE(advert.ended(3s)) << "the key was read before the fireworks";
+    // ends 3.31 s after the start, and only the fireworks read the key.
+    EXPECT_FALSE(advert.ended(2500ms)) << "the key was read before the fireworks";
     ASSERT_TRUE(advert.ended(30s)) << "the buffered key did not end the fireworks";
-    EXPECT_GE(Clock::now() - pressed, 3500ms);
+    EXPECT_GE(Clock::now() - pressed, 2900ms);
     EXPECT_EQ(advert.status(), 0);
 }
 

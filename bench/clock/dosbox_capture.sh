@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Records ADVERT.COM in DOSBox at cycles=fixed N with DOSBox's own video
+# capture (Ctrl+Alt+F5, a ZMBV AVI of every emulated frame), DOSBox running
+# in a virtual X display (Xvfb), xdotool pressing the keys.
+#
+#   bench/clock/dosbox_capture.sh ADVERT.COM N SECONDS OUT_DIR
+#
+# The batch file waits for a key (PAUSE) so that the capture is running
+# before the program starts; after SECONDS a key ends the show. DOSBox
+# starts a new file when the picture's size changes and loses the frames of
+# a moment doing so, which would swallow the start of the zoom: PROBE
+# GRAPHICS switches to mode 13h and waits a second first, so that
+# ADVERT.COM's own mode set changes nothing in the capture. The AVI files
+# land in OUT_DIR; the 320 x 200 one holds the show.
+set -euo pipefail
+com=$1
+cycles=$2
+seconds=$3
+out=$4
+for tool in dosbox Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "dosbox_capture: $tool is not installed" >&2; exit 1; }
+done
+work=$(mktemp -d)
+xvfb_pid=""
+dosbox_pid=""
+cleanup() {
+    [ -n "$dosbox_pid" ] && kill "$dosbox_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/c" "$work/home" "$out"
+rm -f "$out"/*.avi
+cp "$com" "$work/c/ADVERT.COM"
+cp "$(dirname "$com")/PROBE.COM" "$work/c/PROBE.COM"
+printf '@ECHO OFF\r\nPAUSE\r\nPROBE GRAPHICS\r\nADVERT\r\n' > "$work/c/RUN.BAT"
+cat > "$work/dosbox.conf" <<CONF
+[sdl]
+output=surface
+[dosbox]
+machine=svga_s3
+captures=$out
+[render]
+frameskip=0
+[cpu]
+core=normal
+cycles=fixed $cycles
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[autoexec]
+mount c "$work/c"
+c:
+CALL RUN.BAT
+exit
+CONF
+# Xvfb picks a free display and writes its number.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+display=:$(head -n 1 "$work/display")
+DISPLAY=$display HOME=$work/home SDL_AUDIODRIVER=dummy dosbox -conf "$work/dosbox.conf" \
+    >"$work/dosbox.log" 2>&1 &
+dosbox_pid=$!
+window=""
+for _ in $(seq 50); do
+    window=$(DISPLAY=$display xdotool search --class dosbox 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || { echo "dosbox_capture: no DOSBox window" >&2; exit 1; }
+# DOSBox makes its window again when the video mode changes: it is looked
+# up for each key.
+key() {
+    window=$(DISPLAY=$display xdotool search --class dosbox 2>/dev/null | tail -n 1 || true)
+    [ -z "$window" ] || DISPLAY=$display xdotool key --window "$window" "$1" 2>/dev/null || true
+}
+sleep 1.5
+key ctrl+alt+F5
+sleep 0.5
+key space
+sleep "$seconds"
+key Return
+# The show ends and DOSBox with it, which closes the capture.
+wait "$dosbox_pid" 2>/dev/null || true
+dosbox_pid=""
+ls "$out"
