@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -39,8 +40,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The bound from the request to the end of the process.
+// The bound from the request to the end of the process. Under the
+// sanitizers the end includes the leak check, a scan of the whole heap.
+#if defined(ADVERT_SANITIZED)
+constexpr auto kEndBound = 1000ms;
+#else
 constexpr auto kEndBound = 100ms;
+#endif
 
 constexpr uint64_t kDotsPerFrame = 359200;
 constexpr double kDotsPerSecond = 25175000.0;
@@ -120,6 +126,11 @@ public:
         std::vector<std::string> env = base_environment();
         env.push_back("DISPLAY=" + server.name());
         env.insert(env.end(), environment.begin(), environment.end());
+#if defined(ADVERT_GL_DRIVER_PRELOAD)
+        if (std::find(env.begin(), env.end(), "ADVERT_WINDOW_PRESENT=renderer") != env.end()) {
+            env.push_back("LD_PRELOAD=" ADVERT_GL_DRIVER_PRELOAD);
+        }
+#endif
         pid_ = spawn(argv, env, (dir / "out").string(), (dir / "err").string());
     }
     ~Advert() {
