@@ -11,21 +11,25 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
+usage() {
+    echo "usage: web/build.sh OUT [--generated DIR] [--werror]" >&2
+    exit 2
+}
 out=""
 generated=""
 werror=()
 while [ $# -gt 0 ]; do
     case "$1" in
-        --generated) generated="$2"; shift 2 ;;
+        --generated)
+            [ $# -ge 2 ] && [ -n "$2" ] || usage
+            generated="$2"; shift 2 ;;
         --werror) werror=(-Werror); shift ;;
         -*) echo "web/build.sh: unknown option $1" >&2; exit 2 ;;
-        *) out="$1"; shift ;;
+        *) [ -z "$out" ] || usage
+           out="$1"; shift ;;
     esac
 done
-if [ -z "$out" ]; then
-    echo "usage: web/build.sh OUT [--generated DIR] [--werror]" >&2
-    exit 2
-fi
+[ -n "$out" ] || usage
 
 # Debian's emscripten finds its JavaScript parser among Debian's node modules.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"

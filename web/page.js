@@ -15,25 +15,54 @@
 //
 // URL parameters (for tests and for trying things out): hold=N stops the
 // clock after frame N has been drawn until a key, a click or a tap comes;
-// memory=BYTES sets the runtime's heap; machine=ega gives a PC without a
-// VGA BIOS.
+// memory=BYTES sets the runtime's heap and machine=vga|ega the display
+// adapter, checked as the command line checks --memory and --machine, with
+// the same ranges and messages; a value it refuses is shown in the caption
+// and nothing plays.
 (function () {
     'use strict';
 
     const FRAME_MS = 359200 / 25175;  // one 70.086 Hz frame, in milliseconds
     const MAX_LAG_FRAMES = 18;         // about 250 ms: further behind, rebase
     const VERSION = '@ADVERT_VERSION@';  // put in by web/build.sh
+    const MAX_HEAP = 640 * 1024;       // the command line's limit for --memory
+    const MACHINES = ['vga', 'ega'];
 
     const params = new URLSearchParams(window.location.search);
     const whole = (name) => {
         const value = Number(params.get(name));
         return Number.isInteger(value) && value > 0 ? value : 0;
     };
-    const settings = {
-        hold: whole('hold'),
-        memory: whole('memory'),
-        ega: params.get('machine') === 'ega' ? 1 : 0,
-    };
+
+    // A decimal whole number from low to high, or the command line's
+    // message for what it is not.
+    function decimal(text, low, high) {
+        const value = /^\+?[0-9]+$/.test(text) ? Number(text) : NaN;
+        if (!(value >= low && value <= high)) {
+            return {error: `Value ${text} not in range ${low} to ${high}`};
+        }
+        return {value};
+    }
+
+    // The settings of the URL, or the first refusal as "name: message".
+    function readSettings() {
+        const settings = {hold: whole('hold'), memory: -1, ega: 0};  // -1: the default heap
+        if (params.has('memory')) {
+            const memory = decimal(params.get('memory'), 0, MAX_HEAP);
+            if (memory.error) {
+                return {error: 'memory: ' + memory.error};
+            }
+            settings.memory = memory.value;
+        }
+        if (params.has('machine')) {
+            const machine = params.get('machine');
+            if (!MACHINES.includes(machine)) {
+                return {error: `machine: ${machine} not in {${MACHINES.join(',')}}`};
+            }
+            settings.ega = machine === 'ega' ? 1 : 0;
+        }
+        return {settings};
+    }
 
     const canvas = document.getElementById('screen');
     const context = canvas.getContext('2d');
@@ -223,6 +252,27 @@
         const printed = status.printed.trim();
         showCaption((printed === '' ? '' : printed + '\n') +
             'Click or press a key to play again.\nadvert ' + VERSION);
+    }
+
+    function refuse(text, exitStatus) {
+        status.state = 'broken';
+        status.exitStatus = exitStatus;
+        showCaption(text);
+    }
+
+    const {settings, error: refusal} = readSettings();
+    if (refusal) {
+        refuse('advert: ' + refusal, 2);
+        return;
+    }
+    // A browser loads nothing beside a page opened as a file.
+    if (window.location.protocol === 'file:') {
+        const folder = decodeURIComponent(
+            window.location.pathname.replace(/\/[^/]*$/, '')) || '/';
+        refuse('This page needs a web server: a browser loads no advert.wasm beside a file.\n' +
+               `Start one with  python3 -m http.server -d '${folder}' 8000\n` +
+               'and open http://127.0.0.1:8000/advert.html', 1);
+        return;
     }
 
     // The wasm is fetched here and handed over whole, so that a server that

@@ -88,10 +88,11 @@ void take_keys(emu::Machine& machine) {
 // Plays the show once on a new machine and returns its exit status.
 // hold_frame: the frame at which the clock stops until a key, a click or a
 // tap comes (the tests' hook; 0 = never). heap_capacity: the runtime's heap
-// in bytes (0 = the machine's default). ega: an adapter without a VGA BIOS.
-// data, data_length: the advert's data block (advert.dat beside the page),
-// or null for the one compiled in; a block that is not one plays nothing
-// and returns -1, with the reason printed as a fault.
+// in bytes (below 0: the machine's default; 0 is a heap of nothing). ega: an
+// adapter without a VGA BIOS. data, data_length: the advert's data block
+// (advert.dat beside the page), or null for the one compiled in; a block
+// that is not one plays nothing and returns -1, with the reason printed as a
+// fault.
 extern "C" EMSCRIPTEN_KEEPALIVE int advert_play(double hold_frame, double heap_capacity, int ega,
                                                 const uint8_t* data, int data_length) {
     emu::MachineConfig config = host::show_config();
@@ -104,7 +105,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int advert_play(double hold_frame, double heap_c
         }
         config.data.assign(data, data + length);
     }
-    if (heap_capacity > 0) {
+    if (heap_capacity >= 0) {
         config.heap_capacity = static_cast<uint32_t>(heap_capacity);
     }
     if (ega != 0) {

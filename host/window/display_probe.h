@@ -13,6 +13,13 @@ namespace host {
 // known then).
 bool may_render_on_gpu(SDL_Window* window);
 
+// Whether a window manager is there that makes windows full screen when
+// asked (it announces itself on the root window and lists the full-screen
+// state among what it supports). Without one, a request to go full screen
+// changes nothing on the screen. Answers true where the window is not on
+// X11 (a Wayland compositor always does it).
+bool window_manager_does_full_screen(SDL_Window* window);
+
 }  // namespace host
 
 #endif

@@ -30,6 +30,7 @@
 
 #include "host/window/dos_keys.h"
 #include "host/window/frame_exchange.h"
+#include "host/window/full_screen.h"
 #include "host/window/picture.h"
 #include "host/window/presenters.h"
 #include "host/window/show_thread.h"
@@ -50,12 +51,6 @@ struct Figures {
     // made, the presenter chosen.
     Clock::time_point entered, initialised, window_made, presenter_made;
 };
-
-void toggle_fullscreen(SDL_Window* window) {
-    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
-    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
-}
 
 void write_figures(const std::string& path, const Figures& figures, uint64_t behind,
                    const char* name) {
@@ -140,10 +135,9 @@ int run_window(const Options& options) {
     int width = 0;
     int height = 0;
     initial_window_size(options.window, width, height);
-    uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.window.fullscreen) {
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    }
+    // Made hidden and shown once full screen or not, so that it is never
+    // seen at the wrong size.
+    const uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     SDL_Window* window = SDL_CreateWindow("advert", SDL_WINDOWPOS_CENTERED,
                                           SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (window == nullptr) {
@@ -151,9 +145,9 @@ int run_window(const Options& options) {
         SDL_Quit();
         return 1;
     }
-    if (options.window.fullscreen) {
-        SDL_ShowCursor(SDL_DISABLE);
-    }
+    FullScreen full_screen(window);
+    full_screen.set(options.window.fullscreen);
+    SDL_ShowWindow(window);
     figures.window_made = Clock::now();
     std::unique_ptr<Presenter> presenter = make_presenter(window, options.window);
     figures.presenter_made = Clock::now();
@@ -240,7 +234,7 @@ int run_window(const Options& options) {
                     if (is_fullscreen_toggle(key.sym, key.mod)) {
                         text_taken = true;
                         if (event.key.repeat == 0) {
-                            toggle_fullscreen(window);
+                            full_screen.toggle();
                             presenter->reshaped();
                             presenter->show(have_frame ? &frame : nullptr, false);
                         }

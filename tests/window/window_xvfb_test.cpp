@@ -17,11 +17,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <ostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -37,8 +40,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The bound from the request to the end of the process.
+// The bound from the request to the end of the process. Under the
+// sanitizers the end includes the leak check, a scan of the whole heap.
+#if defined(ADVERT_SANITIZED)
+constexpr auto kEndBound = 1000ms;
+#else
 constexpr auto kEndBound = 100ms;
+#endif
 
 constexpr uint64_t kDotsPerFrame = 359200;
 constexpr double kDotsPerSecond = 25175000.0;
@@ -88,6 +96,18 @@ private:
     Display* display_ = nullptr;
 };
 
+struct PixelBox {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const PixelBox&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const PixelBox& box) {
+    return out << box.width << " x " << box.height << " at (" << box.x << ", " << box.y << ")";
+}
+
 struct Capture {
     int width = 0;
     int height = 0;
@@ -106,6 +126,11 @@ public:
         std::vector<std::string> env = base_environment();
         env.push_back("DISPLAY=" + server.name());
         env.insert(env.end(), environment.begin(), environment.end());
+#if defined(ADVERT_GL_DRIVER_PRELOAD)
+        if (std::find(env.begin(), env.end(), "ADVERT_WINDOW_PRESENT=renderer") != env.end()) {
+            env.push_back("LD_PRELOAD=" ADVERT_GL_DRIVER_PRELOAD);
+        }
+#endif
         pid_ = spawn(argv, env, (dir / "out").string(), (dir / "err").string());
     }
     ~Advert() {
@@ -213,6 +238,22 @@ public:
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent(display, window(), False, NoEventMask, &event);
         XSync(display, False);
+    }
+
+    // Where the window is on the screen and how large.
+    PixelBox geometry() {
+        Display* display = server_.display();
+        XWindowAttributes attributes;
+        PixelBox box;
+        if (XGetWindowAttributes(display, window(), &attributes) == 0) {
+            return box;
+        }
+        Window child = 0;
+        XTranslateCoordinates(display, window(), DefaultRootWindow(display), 0, 0, &box.x,
+                              &box.y, &child);
+        box.width = attributes.width;
+        box.height = attributes.height;
+        return box;
     }
 
     // Moved to the corner as well: XGetImage wants the window on the screen.
@@ -329,6 +370,43 @@ size_t lit_outside(const Capture& shot, int x, int y, int width, int height) {
     return count;
 }
 
+struct Seen {
+    Capture shot;
+    size_t wrong = 0;        // picture pixels unlike the expected screen
+    size_t lit_outside = 0;  // pixels that are not black around the picture
+};
+
+// Captures the window until it has the window's size and shows exactly the
+// expected screen in the picture's place (or the time is up, or the
+// program ends), and says what the last capture of that size showed.
+// `meanwhile` runs between captures.
+Seen await_picture(Advert& advert, const std::vector<uint32_t>& expected, const PixelBox& window,
+                   const PixelBox& picture, const std::function<void()>& meanwhile = {},
+                   Clock::duration timeout = 60s) {
+    Seen seen;
+    seen.wrong = expected.size();
+    const Clock::time_point until = Clock::now() + timeout;
+    while (Clock::now() < until && !advert.ended(0ms)) {
+        if (meanwhile) {
+            meanwhile();
+        }
+        Capture shot = advert.capture();
+        if (shot.width == window.width && shot.height == window.height) {
+            seen.wrong = differences(
+                scale_back(shot, picture.x, picture.y, picture.width, picture.height), expected);
+            seen.lit_outside = lit_outside(shot, picture.x, picture.y, picture.width, picture.height);
+            seen.shot = std::move(shot);
+            if (seen.wrong == 0 && seen.lit_outside == 0) {
+                break;
+            }
+        } else if (seen.shot.width == 0) {
+            seen.shot = std::move(shot);
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return seen;
+}
+
 enum class Ending { close, sigint, sigterm };
 
 struct HeldFrameCase {
@@ -354,27 +432,14 @@ void check_held_frame(const HeldFrameCase& c, const std::vector<uint32_t>& expec
     if (c.resize_width != 0) {
         advert.resize(c.resize_width, c.resize_height);
     }
-    Capture shot;
-    std::vector<uint32_t> seen;
-    size_t wrong = expected.size();
-    const Clock::time_point until = Clock::now() + 60s;
-    while (Clock::now() < until && !advert.ended(0ms)) {
-        shot = advert.capture();
-        if (shot.width == c.window_width && shot.height == c.window_height) {
-            seen = scale_back(shot, c.x, c.y, c.width, c.height);
-            wrong = differences(seen, expected);
-            if (wrong == 0) {
-                break;
-            }
-        }
-        std::this_thread::sleep_for(50ms);
-    }
+    const Seen seen = await_picture(advert, expected, {0, 0, c.window_width, c.window_height},
+                                    {c.x, c.y, c.width, c.height});
     ASSERT_FALSE(advert.ended(0ms)) << c.name << ": ended early; stderr: " << advert.err();
-    EXPECT_EQ(shot.width, c.window_width) << c.name;
-    EXPECT_EQ(shot.height, c.window_height) << c.name;
-    ASSERT_EQ(wrong, 0u) << c.name << ": pixels unlike the headless screenshot of frame "
-                         << c.frame;
-    EXPECT_EQ(lit_outside(shot, c.x, c.y, c.width, c.height), 0u) << c.name << ": letterbox";
+    EXPECT_EQ(seen.shot.width, c.window_width) << c.name;
+    EXPECT_EQ(seen.shot.height, c.window_height) << c.name;
+    ASSERT_EQ(seen.wrong, 0u) << c.name << ": pixels unlike the headless screenshot of frame "
+                              << c.frame;
+    EXPECT_EQ(seen.lit_outside, 0u) << c.name << ": letterbox";
 
     const Clock::time_point asked = Clock::now();
     switch (c.ending) {
@@ -501,31 +566,59 @@ TEST_F(WindowTest, AKeyDuringTheZoomWaitsForTheFireworks) {
     EXPECT_EQ(advert.status(), 0);
 }
 
-// The full-screen requests that a window sends to the window manager.
-// There is none on this server: the test reads the requests itself.
-class FullScreenRequests {
+// A window manager just large enough for full screen, played by the test on
+// its own connection: it announces itself on the root window as window
+// managers do (a window of its own named in _NET_SUPPORTING_WM_CHECK, the
+// full-screen state in _NET_SUPPORTED), reads the requests that windows
+// send it and, when it honours them, moves the window over the whole screen
+// and back.
+class WindowManager {
 public:
-    explicit FullScreenRequests(Display* display) : display_(display) {
-        XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
-        XSync(display_, False);
+    WindowManager(Display* display, bool honours) : display_(display), honours_(honours) {
+        const Window root = DefaultRootWindow(display_);
         state_ = XInternAtom(display_, "_NET_WM_STATE", False);
         fullscreen_ = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
+        const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+        own_ = XCreateSimpleWindow(display_, root, 0, 0, 1, 1, 0, 0, 0);
+        for (Window w : {root, own_}) {
+            XChangeProperty(display_, w, check, XA_WINDOW, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&own_), 1);
+        }
+        const Atom supported[] = {state_, fullscreen_};
+        XChangeProperty(display_, root, XInternAtom(display_, "_NET_SUPPORTED", False), XA_ATOM,
+                        32, PropModeReplace, reinterpret_cast<const unsigned char*>(supported),
+                        2);
+        XSelectInput(display_, root, SubstructureNotifyMask);
+        XSync(display_, False);
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    // Handles the requests that have come in about the window; returns the
+    // last: 1 to add the full-screen state, 0 to remove it, 2 to toggle it.
+    std::optional<long> serve(Window window) {
+        std::optional<long> last;
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == ClientMessage && event.xclient.window == window &&
+                event.xclient.message_type == state_ &&
+                (static_cast<Atom>(event.xclient.data.l[1]) == fullscreen_ ||
+                 static_cast<Atom>(event.xclient.data.l[2]) == fullscreen_)) {
+                last = event.xclient.data.l[0];
+                honour(window, *last);
+            }
+        }
+        return last;
     }
 
-    // The next request about the window: 1 to add the full-screen state,
-    // 0 to remove it, 2 to toggle it; nothing if none comes in time.
+    // The next request about the window, handled; nothing if none comes in
+    // time.
     std::optional<long> next(Window window, Clock::duration timeout) {
         const Clock::time_point until = Clock::now() + timeout;
         while (Clock::now() < until) {
-            while (XPending(display_) > 0) {
-                XEvent event;
-                XNextEvent(display_, &event);
-                if (event.type == ClientMessage && event.xclient.window == window &&
-                    event.xclient.message_type == state_ &&
-                    (static_cast<Atom>(event.xclient.data.l[1]) == fullscreen_ ||
-                     static_cast<Atom>(event.xclient.data.l[2]) == fullscreen_)) {
-                    return event.xclient.data.l[0];
-                }
+            if (const std::optional<long> request = serve(window)) {
+                return request;
             }
             std::this_thread::sleep_for(5ms);
         }
@@ -533,16 +626,41 @@ public:
     }
 
 private:
+    void honour(Window window, long request) {
+        const bool on = request == 1 || (request == 2 && !full_);
+        if (!honours_ || on == full_) {
+            return;
+        }
+        if (on) {
+            XWindowAttributes attributes;
+            XGetWindowAttributes(display_, window, &attributes);
+            before_ = {attributes.x, attributes.y, attributes.width, attributes.height};
+            XMoveResizeWindow(display_, window, 0, 0,
+                              static_cast<unsigned>(DisplayWidth(display_, 0)),
+                              static_cast<unsigned>(DisplayHeight(display_, 0)));
+        } else {
+            XMoveResizeWindow(display_, window, before_.x, before_.y,
+                              static_cast<unsigned>(before_.width),
+                              static_cast<unsigned>(before_.height));
+        }
+        full_ = on;
+        XSync(display_, False);
+    }
+
     Display* display_;
+    bool honours_;
+    Window own_ = 0;
     Atom state_ = 0;
     Atom fullscreen_ = 0;
+    bool full_ = false;
+    PixelBox before_;
 };
 
 TEST_F(WindowTest, AltEnterTogglesFullScreenAndNeverReachesTheShow) {
     Xvfb server;
     Advert advert(server, dir_, {});
     const Window window = advert.window();
-    FullScreenRequests requests(server.display());
+    WindowManager requests(server.display(), true);
     std::this_thread::sleep_for(5000ms);  // the fireworks, which end on any key
     advert.key(XK_Return, XK_Alt_L);
     EXPECT_EQ(requests.next(window, 5s), 1) << "no request to go full screen";
@@ -553,6 +671,116 @@ TEST_F(WindowTest, AltEnterTogglesFullScreenAndNeverReachesTheShow) {
     ASSERT_TRUE(advert.ended(20s));
     EXPECT_EQ(advert.status(), 0);
 }
+
+enum class Manager { none, honours };
+
+struct FullScreenCase {
+    const char* test_name;
+    std::vector<std::string> args;
+    std::vector<std::string> environment;
+    Manager manager;
+    int alt_enters;
+    PixelBox window;   // where the window must end up on the 1280 × 1024 screen
+    PixelBox picture;  // where the picture must be in it
+};
+
+constexpr PixelBox kWholeScreen{0, 0, 1280, 1024};
+constexpr PixelBox kCentredWindow{160, 152, 960, 720};
+constexpr PixelBox kFullPicture{0, 32, 1280, 960};  // 4:3, letterboxed top and bottom
+constexpr PixelBox kWindowPicture{0, 0, 960, 720};
+
+const FullScreenCase kFullScreenCases[] = {
+    // On a bare X server the window itself covers the screen.
+    {"OptionWithoutWindowManager", {"--fullscreen"}, {}, Manager::none, 0, kWholeScreen,
+     kFullPicture},
+    {"SquarePixelsWithoutWindowManager", {"--fullscreen", "--square-pixels"}, {}, Manager::none,
+     0, kWholeScreen, {0, 112, 1280, 800}},
+    {"AltEnterWithoutWindowManager", {}, {}, Manager::none, 1, kWholeScreen, kFullPicture},
+    {"AltEnterTwiceWithoutWindowManager", {}, {}, Manager::none, 2, kCentredWindow,
+     kWindowPicture},
+    {"OptionThenAltEnterWithoutWindowManager", {"--fullscreen"}, {}, Manager::none, 1,
+     kCentredWindow, kWindowPicture},
+    {"RendererAltEnterWithoutWindowManager", {}, {"ADVERT_WINDOW_PRESENT=renderer"},
+     Manager::none, 1, kWholeScreen, kFullPicture},
+    {"RendererAltEnterTwiceWithoutWindowManager", {}, {"ADVERT_WINDOW_PRESENT=renderer"},
+     Manager::none, 2, kCentredWindow, kWindowPicture},
+    // With one, the window manager does it when asked.
+    {"AltEnterWithWindowManager", {}, {}, Manager::honours, 1, kWholeScreen, kFullPicture},
+    {"AltEnterTwiceWithWindowManager", {}, {}, Manager::honours, 2, kCentredWindow,
+     kWindowPicture},
+};
+
+// The largest box of the picture's shape that the window holds, centred.
+PixelBox fitted(const PixelBox& window, const PixelBox& shape) {
+    PixelBox box{0, 0, window.width, window.height};
+    if (window.width * shape.height > window.height * shape.width) {
+        box.width = window.height * shape.width / shape.height;
+    } else {
+        box.height = window.width * shape.height / shape.width;
+    }
+    box.x = (window.width - box.width) / 2;
+    box.y = (window.height - box.height) / 2;
+    return box;
+}
+
+class FullScreen : public WindowTest, public ::testing::WithParamInterface<size_t> {};
+
+// Whatever the window's size on the screen, the whole picture is in it:
+// going full screen and back never leaves it drawn for another size.
+TEST_P(FullScreen, ThePictureFitsTheWindowAsShown) {
+    const FullScreenCase& c = kFullScreenCases[GetParam()];
+    constexpr uint64_t kFrame = 175;  // the reveal, all lines but one risen
+    const std::vector<uint32_t> expected = headless_frame(kFrame);
+    Xvfb server;
+    std::optional<WindowManager> manager;
+    if (c.manager == Manager::honours) {
+        manager.emplace(server.display(), true);
+    }
+    std::vector<std::string> environment = c.environment;
+    environment.push_back("ADVERT_WINDOW_HOLD_FRAME=" + std::to_string(kFrame));
+    Advert advert(server, dir_, c.args, environment);
+    const Window window = advert.window();
+    const auto serve = [&] {
+        if (manager) {
+            manager->serve(window);
+        }
+    };
+    for (int k = 0; k < c.alt_enters; ++k) {
+        // Each press once the one before has moved the window (or after a
+        // while: where nothing moves, what the window shows is checked all
+        // the same).
+        const PixelBox before = advert.geometry();
+        advert.key(XK_Return, XK_Alt_L);
+        const Clock::time_point until = Clock::now() + 2s;
+        while (advert.geometry() == before && Clock::now() < until) {
+            serve();
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    // The window as it is: the picture drawn for any other size shows up as
+    // wrong pixels in it.
+    const PixelBox shown = advert.geometry();
+    const Seen as_shown = await_picture(advert, expected, shown, fitted(shown, c.picture), serve, 20s);
+    EXPECT_EQ(as_shown.wrong, 0u) << "the window is " << shown
+                                  << "; its picture is drawn for another size";
+    const Seen seen = await_picture(advert, expected, c.window, c.picture, serve, 10s);
+    ASSERT_FALSE(advert.ended(0ms)) << "ended early; stderr: " << advert.err();
+    EXPECT_EQ(advert.geometry(), c.window);
+    EXPECT_EQ(seen.wrong, 0u) << "pixels unlike the headless screenshot in " << c.picture;
+    EXPECT_EQ(seen.lit_outside, 0u) << "lit pixels around " << c.picture;
+    advert.close();
+    ASSERT_TRUE(advert.ended(5s));
+    EXPECT_EQ(advert.status(), 0) << advert.err();
+    EXPECT_EQ(advert.err(), "");
+}
+
+std::string full_screen_name(const ::testing::TestParamInfo<size_t>& info) {
+    return kFullScreenCases[info.param].test_name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, FullScreen,
+                         ::testing::Range<size_t>(0, std::size(kFullScreenCases)),
+                         full_screen_name);
 
 TEST_F(WindowTest, TheShowsOwnStatusIsTheProgramsStatus) {
     // Too little memory for the board lines: the show ends itself during

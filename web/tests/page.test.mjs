@@ -6,8 +6,9 @@
 // ADVERT_WEB_SITE: the built folder (web/build.sh OUT: OUT/site).
 // ADVERT_BINARY: the native advert program.
 import assert from 'node:assert/strict';
-import {execFileSync} from 'node:child_process';
+import {execFileSync, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
+import path from 'node:path';
 import {after, afterEach, before, test} from 'node:test';
 
 import {
@@ -177,6 +178,79 @@ test('the exits through the runtime and the early messages are those of the nati
         assert.ok(caption.includes(native.stdout.trim()), `${query}: caption "${caption}"`);
         assert.ok(caption.endsWith(`\n${version}`), `${query}: caption "${caption}" and "${version}"`);
     }));
+});
+
+// What the native program says about its options: its status, what the
+// show printed, and its message (without the program's name and the pointer
+// to --help), as "name: message" for the URL's parameter of that name.
+function nativeVerdict(args) {
+    const run = spawnSync(program, ['--headless', '--key-at', '1', ...args],
+        {encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe']});
+    const refusal = /^advert: --(\w+): (.*) \(see advert --help\)\n$/.exec(run.stderr);
+    return {
+        status: run.status,
+        stdout: run.stdout,
+        refusal: refusal ? `${refusal[1]}: ${refusal[2]}` : null,
+        stderr: run.stderr,
+    };
+}
+
+test('URL values are checked as the command line checks them, with its ranges and messages', async () => {
+    // Refused values, and accepted ones at the edges: no heap at all ends
+    // through the first out-of-memory message, one byte short of the
+    // show's need through the second.
+    const cases = [
+        {name: 'memory', value: '0'},
+        {name: 'memory', value: '43571'},
+        {name: 'memory', value: '655360'},
+        {name: 'memory', value: '655361'},
+        {name: 'memory', value: '99999999'},
+        {name: 'memory', value: '-1'},
+        {name: 'memory', value: 'abc'},
+        {name: 'memory', value: ''},
+        {name: 'machine', value: 'vga'},
+        {name: 'machine', value: 'cga'},
+        {name: 'machine', value: 'EGA'},
+    ];
+    await Promise.all(cases.map(async ({name, value}) => {
+        const what = `${name}=${JSON.stringify(value)}`;
+        const native = nativeVerdict([`--${name}`, value]);
+        const page = await open(`/advert.html?${name}=${encodeURIComponent(value)}`);
+        // Until the page refuses or ends, or (where the program plays the
+        // show) is well into it.
+        const status = await waitForStatus(page, 's => s.state === "broken" || ' +
+            `s.state === "ended" || (${native.status === 0} && s.frame >= 20)`);
+        const caption = await page.locator('#caption').textContent();
+        if (native.status === 2) {
+            assert.notEqual(native.refusal, null, `${what}: the program said ${native.stderr}`);
+            assert.equal(status.state, 'broken', `${what}: refused by the program, not by the page`);
+            assert.equal(status.exitStatus, 2, what);
+            assert.equal(caption, `advert: ${native.refusal}`, what);
+        } else if (native.status === 1) {
+            assert.equal(status.state, 'ended', `${what}: the program ended on ${native.stdout}`);
+            assert.equal(status.exitStatus, 1, what);
+            assert.equal(status.printed, native.stdout, what);
+        } else {
+            assert.equal(native.status, 0, `${what}: ${native.stderr}`);
+            assert.equal(status.state, 'playing', `${what}: the program played it`);
+            assert.equal(caption, '', what);
+        }
+    }));
+});
+
+test('opened as a file, the page says that it needs a web server and how to start one', async () => {
+    const context = await browser.newContext();
+    contexts.push(context);
+    const page = await context.newPage();
+    watch(page, 'null');
+    const folder = path.resolve(site);
+    await page.goto(`file://${folder}/advert.html`);
+    const status = await waitForStatus(page, 's => s.state === "broken"');
+    assert.equal(status.frame, -1);
+    const caption = await page.locator('#caption').textContent();
+    assert.match(caption, /needs a web server/);
+    assert.ok(caption.includes(`python3 -m http.server -d '${folder}' 8000`), caption);
+    assert.ok(caption.includes('http://127.0.0.1:8000/advert.html'), caption);
 });
 
 test('after a long stall without animation frames the clock is rebased, not run in a burst', async () => {
