@@ -35,20 +35,30 @@
     };
 
     // A decimal whole number from low to high, or the command line's
-    // message for what it is not.
-    function decimal(text, low, high) {
-        const value = /^\+?[0-9]+$/.test(text) ? Number(text) : NaN;
-        if (!(value >= low && value <= high)) {
-            return {error: `Value ${text} not in range ${low} to ${high}`};
+    // message for what it is not: out of range, not whole, not decimal (a
+    // hexadecimal one), or no number at all. `expected` says what is.
+    function decimal(text, low, high, expected) {
+        const why = (what) => ({error: `${text} ${what}; ${expected} expected`});
+        if (/^[+-]?0[xX]/.test(text)) {
+            return why('is not a decimal number');
         }
-        return {value};
+        if (/^(\+?|-)[0-9]+$/.test(text)) {
+            const value = Number(text);
+            return value >= low && value <= high ? {value} : why('is out of range');
+        }
+        if (/^(\+?-?)([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$/.test(text) ||
+            /^(\+?-?)(inf|infinity)$/i.test(text)) {
+            return why('is not a whole number');
+        }
+        return why('is not a number');
     }
 
     // The settings of the URL, or the first refusal as "name: message".
     function readSettings() {
         const settings = {hold: whole('hold'), memory: -1, ega: 0};  // -1: the default heap
         if (params.has('memory')) {
-            const memory = decimal(params.get('memory'), 0, MAX_HEAP);
+            const memory = decimal(params.get('memory'), 0, MAX_HEAP,
+                `a whole number of bytes from 0 to ${MAX_HEAP} is`);
             if (memory.error) {
                 return {error: 'memory: ' + memory.error};
             }
