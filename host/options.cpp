@@ -196,9 +196,9 @@ ParseResult parse_options(int argc, char** argv) {
                                                     range_text(0, kMaxHeap) + " is"))
         ->capture_default_str();
     app.add_option("--speed", speed,
-                   "Virtual CPU speed in cycles per millisecond (100 to 10000000), as an\n"
-                   "emulator's cycles setting; every BIOS, DOS and port call and every\n"
-                   "screen byte costs cycles, so this sets the pace of the whole show")
+                   "Virtual CPU speed in cycles per millisecond (100 to 10000000), as\n"
+                   "DOSBox's cycles=fixed N: the show is charged its own instructions,\n"
+                   "about a cycle each, so this sets the pace of the whole show")
         ->type_name("CYCLES")
         ->check(number_check<int64_t>(100, 10000000,
                              "cycles per millisecond " + range_text(100, 10000000) + " are"))
