@@ -4,7 +4,7 @@
 Each slip is one plausible mistake in the show's sources (a miscount, a
 dropped rule, a typo in a table). The script copies the tree once, builds it
 once, and then for each slip: applies it, rebuilds, runs every test that is
-not labelled slow, and puts the file back. A slip that no test catches is a
+not labelled slow or window, and puts the file back. A slip that no test catches is a
 hole in the suite.
 
     tools/slips.py [--work DIR] [--only NAME ...] [--jobs N] [--exclude REGEX]
@@ -183,7 +183,9 @@ def main():
             "-DADVERT_WEB=OFF"], src, log) != 0 or \
             run(["cmake", "--build", build, "-j", jobs], src, log) != 0:
         sys.exit("slips: the unchanged tree does not build (see %s)" % log.name)
-    test = ["ctest", "--test-dir", build, "-LE", "slow", "-j", jobs, "--timeout", "120"]
+    # Everything but the tests that drive outside programs (slow) and the
+    # window's under Xvfb (window), which look at the host, not the show.
+    test = ["ctest", "--test-dir", build, "-LE", "slow|window", "-j", jobs, "--timeout", "120"]
     if args.exclude:
         test += ["-E", args.exclude]
     if run(test, src, log) != 0:
