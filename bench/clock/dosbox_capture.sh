@@ -17,19 +17,11 @@ com=$1
 cycles=$2
 seconds=$3
 out=$4
-for tool in dosbox Xvfb xdotool; do
-    command -v "$tool" >/dev/null || { echo "dosbox_capture: $tool is not installed" >&2; exit 1; }
-done
+me=dosbox_capture
 work=$(mktemp -d)
-xvfb_pid=""
-dosbox_pid=""
-cleanup() {
-    [ -n "$dosbox_pid" ] && kill "$dosbox_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -p "$work/c" "$work/home" "$out"
+source "$(dirname "$0")/../../dos/dosbox_window.sh"
+dosbox_window_require
+mkdir -p "$work/c" "$out"
 rm -f "$out"/*.avi
 cp "$com" "$work/c/ADVERT.COM"
 cp "$(dirname "$com")/PROBE.COM" "$work/c/PROBE.COM"
@@ -55,24 +47,7 @@ c:
 CALL RUN.BAT
 exit
 CONF
-# Xvfb picks a free display and writes its number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-display=:$(head -n 1 "$work/display")
-DISPLAY=$display HOME=$work/home SDL_AUDIODRIVER=dummy dosbox -conf "$work/dosbox.conf" \
-    >"$work/dosbox.log" 2>&1 &
-dosbox_pid=$!
-window=""
-for _ in $(seq 50); do
-    window=$(DISPLAY=$display xdotool search --class dosbox 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
-[ -n "$window" ] || { echo "dosbox_capture: no DOSBox window" >&2; exit 1; }
+dosbox_window_start "$work/dosbox.conf"
 # DOSBox makes its window again when the video mode changes: it is looked
 # up for each key.
 key() {
