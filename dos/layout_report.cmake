@@ -1,13 +1,8 @@
 # Prints the memory layout of a DOS .COM from its symbol listing (nm) and
 # fails when the show's peak heap does not fit.
 # -DNAME=ADVERT -DCOM=<file> -DSYMBOLS=<nm listing> -DHEAP_NEEDED=<bytes>
-file(STRINGS "${SYMBOLS}" lines)
-foreach(line ${lines})
-  if(line MATCHES "^([0-9a-fA-F]+) [A-Za-z] (__[a-z_]+|DOS_[A-Z_]+)$")
-    math(EXPR value "0x${CMAKE_MATCH_1}")
-    set(sym_${CMAKE_MATCH_2} ${value})
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/nm_symbols.cmake")
+read_nm_symbols("${SYMBOLS}" sym_)
 foreach(required __code_end __data_end __bss_start __bss_end __stack_bottom __stack_top
                  __heap_start __heap_capacity DOS_STACK_SIZE)
   if(NOT DEFINED sym_${required})

@@ -129,14 +129,14 @@ uint64_t ShowClock::code_before(Op op, uint32_t size, uint16_t offset) {
             return step + kZoomColumn * size + kScaledRow + kScaledPixel * size;
         }
     }
-    if (before == Op::start && data_block_ != 0) {
-        return kGapTable.cycles[static_cast<int>(before)][static_cast<int>(op)] + kDataMoveSetUp +
-               data_block_;
-    }
     if (op == Op::allocate && before == Op::allocate) {
         return kCopyStart + static_cast<uint64_t>(kCopyByte) * last_allocation_;
     }
-    return kGapTable.cycles[static_cast<int>(before)][static_cast<int>(op)];
+    const uint64_t gap = kGapTable.cycles[static_cast<int>(before)][static_cast<int>(op)];
+    if (before == Op::start && data_block_ != 0) {
+        return gap + kDataMoveSetUp + data_block_;
+    }
+    return gap;
 }
 
 uint64_t ShowClock::cycles(Op op, uint32_t size, uint16_t offset, uint32_t cycles_per_ms) {
