@@ -391,7 +391,7 @@ Seen await_picture(Advert& advert, const std::vector<uint32_t>& expected, const 
             meanwhile();
         }
         Capture shot = advert.capture();
-        if (shot.width == window.width && shot.height == window.height) {
+        if (shot.width > 0 && shot.width == window.width && shot.height == window.height) {
             seen.wrong = differences(
                 scale_back(shot, picture.x, picture.y, picture.width, picture.height), expected);
             seen.lit_outside = lit_outside(shot, picture.x, picture.y, picture.width, picture.height);
@@ -745,24 +745,32 @@ TEST_P(FullScreen, ThePictureFitsTheWindowAsShown) {
             manager->serve(window);
         }
     };
-    for (int k = 0; k < c.alt_enters; ++k) {
-        // Each press once the one before has moved the window (or after a
-        // while: where nothing moves, what the window shows is checked all
-        // the same).
-        const PixelBox before = advert.geometry();
-        advert.key(XK_Return, XK_Alt_L);
-        const Clock::time_point until = Clock::now() + 2s;
-        while (advert.geometry() == before && Clock::now() < until) {
+    // Each press once the one before has taken the window where it goes.
+    // Without a window manager the window moves and then grows (or shrinks
+    // and then moves back): two steps, so the first change of its geometry
+    // is not yet where it goes. If it never gets there, what it shows is
+    // checked all the same and the geometry is reported below.
+    const auto settle = [&](const PixelBox& target) {
+        const Clock::time_point until = Clock::now() + 20s;
+        while (advert.geometry() != target && Clock::now() < until && !advert.ended(0ms)) {
             serve();
             std::this_thread::sleep_for(10ms);
         }
+    };
+    bool full = std::find(c.args.begin(), c.args.end(), "--fullscreen") != c.args.end();
+    settle(full ? kWholeScreen : kCentredWindow);
+    for (int k = 0; k < c.alt_enters; ++k) {
+        full = !full;
+        advert.key(XK_Return, XK_Alt_L);
+        settle(full ? kWholeScreen : kCentredWindow);
     }
     // The window as it is: the picture drawn for any other size shows up as
     // wrong pixels in it.
     const PixelBox shown = advert.geometry();
     const Seen as_shown = await_picture(advert, expected, shown, fitted(shown, c.picture), serve, 20s);
     EXPECT_EQ(as_shown.wrong, 0u) << "the window is " << shown
-                                  << "; its picture is drawn for another size";
+                                  << "; its picture is drawn for another size; stderr: "
+                                  << advert.err();
     const Seen seen = await_picture(advert, expected, c.window, c.picture, serve, 10s);
     ASSERT_FALSE(advert.ended(0ms)) << "ended early; stderr: " << advert.err();
     EXPECT_EQ(advert.geometry(), c.window);
