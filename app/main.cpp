@@ -3,26 +3,27 @@
 #include <csignal>
 #include <iostream>
 
-#include "host/custom/advert_block.h"
-#include "host/custom/dos_writer.h"
-#include "host/custom/web_writer.h"
+#include "app/options.h"
 #include "host/headless.h"
-#include "host/options.h"
 #include "host/record/record.h"
 #include "host/window/window.h"
+#include "maker/advert_block.h"
+#include "maker/dos_writer.h"
+#include "maker/web_writer.h"
 
 namespace {
 
 // Reads --boards and --logo into the machine's data block and writes the
 // programs asked for. Returns -1 to go on with the show, or the status to
 // end with.
-int prepare_advert(host::Options& options) {
-    const host::AdvertOptions& advert = options.advert;
+int prepare_advert(app::Options& options) {
+    const app::AdvertOptions& advert = options.advert;
+    std::vector<uint8_t>& block = options.show.machine.data;
     try {
         if (!advert.boards_file.empty() || !advert.logo_file.empty()) {
-            options.machine.data = host::advert_block_from_files(advert.boards_file, advert.logo_file);
+            block = maker::advert_block_from_files(advert.boards_file, advert.logo_file);
         }
-    } catch (const host::AdvertFileError& error) {
+    } catch (const maker::AdvertFileError& error) {
         std::cerr << error.what() << '\n';
         return 2;
     }
@@ -31,12 +32,12 @@ int prepare_advert(host::Options& options) {
     }
     try {
         if (!advert.write_dos.empty()) {
-            host::write_dos_program(advert.write_dos, options.machine.data);
+            maker::write_dos_program(advert.write_dos, block);
         }
         if (!advert.write_web.empty()) {
-            host::write_web_site(advert.write_web, options.machine.data);
+            maker::write_web_site(advert.write_web, block);
         }
-    } catch (const host::AdvertFileError& error) {
+    } catch (const maker::AdvertFileError& error) {
         std::cerr << "advert: " << advert.write_dos << " not written: " << error.what() << '\n';
         return 2;
     } catch (const std::runtime_error& error) {
@@ -53,19 +54,19 @@ int main(int argc, char** argv) {
     // fails with EFBIG and is reported, instead of the signal ending the
     // program with its temporary file left behind. ffmpeg inherits this.
     std::signal(SIGXFSZ, SIG_IGN);
-    host::ParseResult parsed = host::parse_options(argc, argv);
+    app::ParseResult parsed = app::parse_options(argc, argv);
     if (!parsed.options) {
         return parsed.exit_status;
     }
-    host::Options& options = *parsed.options;
+    app::Options& options = *parsed.options;
     if (const int status = prepare_advert(options); status >= 0) {
         return status;
     }
     if (!options.record.file.empty()) {
-        return host::run_record(options);
+        return host::run_record(options.show, options.record, options.screenshots);
     }
     if (options.headless) {
-        return host::run_headless(options);
+        return host::run_headless(options.show, options.screenshots);
     }
-    return host::run_window(options);
+    return host::run_window(options.show, options.window);
 }

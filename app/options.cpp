@@ -1,15 +1,14 @@
-#include "host/options.h"
+#include "app/options.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <iostream>
 #include <type_traits>
 
-namespace host {
+namespace app {
 
 namespace {
 
@@ -110,7 +109,7 @@ CLI::Validator file_name_check(bool recording) {
             if (value.empty()) {
                 return "a file name is expected";
             }
-            if (recording && !record_format_of(value)) {
+            if (recording && !host::record_format_of(value)) {
                 return value + " does not end in .gif, .mp4 or .webm";
             }
             return std::string();
@@ -132,26 +131,6 @@ std::optional<double> decimal_real(std::string_view text, double low, double hig
                                                                : std::nullopt;
 }
 
-std::optional<RecordFormat> record_format_of(const std::string& file) {
-    const size_t dot = file.find_last_of('.');
-    if (dot == std::string::npos || file.find('/', dot) != std::string::npos) {
-        return std::nullopt;
-    }
-    std::string extension = file.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension == "gif") {
-        return RecordFormat::gif;
-    }
-    if (extension == "mp4") {
-        return RecordFormat::mp4;
-    }
-    if (extension == "webm") {
-        return RecordFormat::webm;
-    }
-    return std::nullopt;
-}
-
 ParseResult parse_options(int argc, char** argv) {
     CLI::App app(
         "advert: the BBS advertisement show on an emulated VGA PC.\n"
@@ -168,8 +147,8 @@ ParseResult parse_options(int argc, char** argv) {
     std::vector<std::string> times;
     std::vector<std::string> key_times;
     std::string machine = "vga";
-    std::string memory = std::to_string(options.machine.heap_capacity);
-    std::string speed = std::to_string(options.machine.cycles_per_ms);
+    std::string memory = std::to_string(options.show.machine.heap_capacity);
+    std::string speed = std::to_string(options.show.machine.cycles_per_ms);
     std::string scale;
     std::string length = "20";
 
@@ -277,15 +256,15 @@ ParseResult parse_options(int argc, char** argv) {
     }
 
     // Every text has passed its check.
-    options.machine.adapter = machine == "ega" ? emu::Adapter::ega : emu::Adapter::vga;
-    options.machine.heap_capacity = static_cast<uint32_t>(*decimal_integer(memory, 0, kMaxHeap));
-    options.machine.cycles_per_ms = static_cast<uint32_t>(*decimal_integer(speed, 100, 10000000));
+    options.show.machine.adapter = machine == "ega" ? emu::Adapter::ega : emu::Adapter::vga;
+    options.show.machine.heap_capacity = static_cast<uint32_t>(*decimal_integer(memory, 0, kMaxHeap));
+    options.show.machine.cycles_per_ms = static_cast<uint32_t>(*decimal_integer(speed, 100, 10000000));
     if (!scale.empty()) {
         options.window.scale = static_cast<int>(*decimal_integer(scale, 1, 16));
     }
     options.record.length = *decimal_real(length, 0, kMaxLength);
     for (const std::string& text : key_times) {
-        options.key_times.push_back(*decimal_real(text, 0, kMaxSeconds));
+        options.show.key_times.push_back(*decimal_real(text, 0, kMaxSeconds));
     }
     for (size_t k = 0; k < files.size(); ++k) {
         options.screenshots.push_back({files[k], *decimal_real(times[k], 0, kMaxSeconds)});
@@ -296,4 +275,4 @@ ParseResult parse_options(int argc, char** argv) {
     return {std::move(options), 0};
 }
 
-}  // namespace host
+}  // namespace app

@@ -1,6 +1,6 @@
 // The command line of the advert program.
-#ifndef ADVERT_HOST_OPTIONS_H
-#define ADVERT_HOST_OPTIONS_H
+#ifndef ADVERT_APP_OPTIONS_H
+#define ADVERT_APP_OPTIONS_H
 
 #include <cstdint>
 #include <optional>
@@ -8,28 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "emu/machine.h"
-#include "host/show_program.h"
+#include "host/headless.h"
+#include "host/record/record.h"
+#include "host/window/window.h"
+#include "show_pc/run_show.h"
 
-namespace host {
-
-struct ScreenshotRequest {
-    std::string file;
-    double at = 0;  // virtual seconds from the program's start
-};
-
-struct WindowOptions {
-    bool fullscreen = false;
-    int scale = 0;               // integer prescale; 0 = fit the window
-    bool square_pixels = false;  // 320 × 200 at 1:1 instead of 4:3
-};
-
-enum class RecordFormat { gif, mp4, webm };
-
-struct RecordOptions {
-    std::string file;     // .gif, .mp4 or .webm; empty = no recording
-    double length = 20;   // virtual seconds until the key press
-};
+namespace app {
 
 // Your own advert: the files it comes from (empty = the default's) and the
 // programs that carry it.
@@ -41,14 +25,13 @@ struct AdvertOptions {
 };
 
 struct Options {
-    emu::MachineConfig machine = show_config();
-    std::vector<ScreenshotRequest> screenshots;
-    // Key presses; in a recording, when given, they take the place of the
-    // one at record.length.
-    std::vector<double> key_times;
+    // The machine and the key presses; in a recording, when given, the key
+    // presses take the place of the one at record.length.
+    show_pc::Settings show;
+    std::vector<host::ScreenshotRequest> screenshots;
     bool headless = false;
-    WindowOptions window;
-    RecordOptions record;
+    host::WindowOptions window;
+    host::RecordOptions record;
     AdvertOptions advert;
 };
 
@@ -62,10 +45,6 @@ struct ParseResult {
 
 ParseResult parse_options(int argc, char** argv);
 
-// The kind of recording a file name asks for, by its extension (.gif, .mp4
-// or .webm, in any case); nothing for any other name.
-std::optional<RecordFormat> record_format_of(const std::string& file);
-
 // Numbers on the command line are decimal, whatever their leading zeros:
 // no octal, no hexadecimal, no "nan" or "inf". A leading '+' is allowed.
 // Each returns the value, or nothing when the text is no such number or
@@ -73,6 +52,6 @@ std::optional<RecordFormat> record_format_of(const std::string& file);
 std::optional<int64_t> decimal_integer(std::string_view text, int64_t low, int64_t high);
 std::optional<double> decimal_real(std::string_view text, double low, double high);
 
-}  // namespace host
+}  // namespace app
 
 #endif

@@ -6,7 +6,7 @@
 
 #include "emu/program.h"
 #include "emu/vga_timing.h"
-#include "host/show_program.h"
+#include "show_pc/show_program.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ int main() {
     const double start = cpu_seconds();
     double virtual_seconds = 0;
     for (int run = 0; run < kRuns; ++run) {
-        emu::Machine machine(host::show_config());
+        emu::Machine machine(show_pc::show_config());
         machine.set_print_sink(nullptr);
         machine.press_key(emu::seconds_to_dots(kShowSeconds), ' ');
         emu::run(machine);

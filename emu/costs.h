@@ -7,7 +7,7 @@
 // led up to it since the previous operation, and then its own code and
 // what the hardware or the service costs. All of these are measurements of
 // ADVERT.COM, the same show built for DOS, run instruction by instruction on
-// the emulated DOS PC with DOSBox's counting (dos/tests/dos_pc.h,
+// the emulated DOS PC with DOSBox's counting (dos/pc/dos_pc.h,
 // count_instructions; bench/clock/dos_trace prints every operation with
 // the cycles so far): the figures are the most common or the mean gap
 // between the return of one operation and the entry of the next, over a
@@ -22,7 +22,7 @@
 namespace emu {
 
 // How DOSBox 0.74's normal core counts cycles, measured with CYCLES.COM
-// (dos/tests/cycle_probe.cpp) in DOSBox 0.74-3, machine=svga_s3,
+// (dos/probes/cycle_probe.cpp) in DOSBox 0.74-3, machine=svga_s3,
 // core=normal, at cycles=fixed 1000, 3000 and 10000 (the outputs are kept in
 // bench/clock/measured/): each figure below came out the same at all three
 // speeds, or follows the speed as written.

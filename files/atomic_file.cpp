@@ -1,4 +1,4 @@
-#include "host/atomic_file.h"
+#include "files/atomic_file.h"
 
 #include <limits.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace host {
+namespace files {
 
 namespace {
 
@@ -172,4 +172,4 @@ void AtomicFile::commit() {
     temporary_.clear();
 }
 
-}  // namespace host
+}  // namespace files

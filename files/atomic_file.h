@@ -1,11 +1,11 @@
 // A file that appears at its path complete or not at all.
-#ifndef ADVERT_HOST_ATOMIC_FILE_H
-#define ADVERT_HOST_ATOMIC_FILE_H
+#ifndef ADVERT_FILES_ATOMIC_FILE_H
+#define ADVERT_FILES_ATOMIC_FILE_H
 
 #include <cstdio>
 #include <string>
 
-namespace host {
+namespace files {
 
 // Where a file for `target` is to be written so that it appears complete or
 // not at all. A symbolic link at the target is followed: the file that
@@ -57,6 +57,6 @@ private:
     FILE* stream_ = nullptr;
 };
 
-}  // namespace host
+}  // namespace files
 
 #endif

@@ -1,4 +1,4 @@
-#include "host/png_file.h"
+#include "files/png_file.h"
 
 #include <png.h>
 
@@ -7,9 +7,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "host/atomic_file.h"
+#include "emu/dac_colour.h"
+#include "files/atomic_file.h"
 
-namespace host {
+namespace files {
 
 namespace {
 
@@ -40,9 +41,9 @@ void write_screen_png(const std::string& path, const emu::Screen& screen) {
     }
     png_color palette[256];
     for (int k = 0; k < 256; ++k) {
-        palette[k].red = expand_level(screen.palette[k][0]);
-        palette[k].green = expand_level(screen.palette[k][1]);
-        palette[k].blue = expand_level(screen.palette[k][2]);
+        palette[k].red = emu::dac_level_to_8bit(screen.palette[k][0]);
+        palette[k].green = emu::dac_level_to_8bit(screen.palette[k][1]);
+        palette[k].blue = emu::dac_level_to_8bit(screen.palette[k][2]);
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
@@ -61,4 +62,4 @@ void write_screen_png(const std::string& path, const emu::Screen& screen) {
     file.commit();
 }
 
-}  // namespace host
+}  // namespace files

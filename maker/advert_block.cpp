@@ -1,12 +1,12 @@
-#include "host/custom/advert_block.h"
+#include "maker/advert_block.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 #include "assets/advert_data.h"
-#include "host/show_program.h"
+#include "show_pc/show_program.h"
 
-namespace host {
+namespace maker {
 
 namespace {
 void put16(std::vector<uint8_t>& block, size_t at, uint32_t value) {
@@ -17,7 +17,7 @@ void put16(std::vector<uint8_t>& block, size_t at, uint32_t value) {
 
 std::vector<uint8_t> make_advert_block(const std::optional<BoardRows>& rows,
                                        const std::optional<Logo>& logo) {
-    const std::vector<uint8_t> fallback = default_advert_block();
+    const std::vector<uint8_t> fallback = show_pc::default_advert_block();
     const uint16_t width = logo ? logo->width : advert::read16(&fallback[advert::kBlockWidthOffset]);
     const uint16_t height =
         logo ? logo->height : advert::read16(&fallback[advert::kBlockHeightOffset]);
@@ -64,4 +64,4 @@ std::vector<uint8_t> advert_block_from_files(const std::string& boards_file,
     return make_advert_block(rows, logo);
 }
 
-}  // namespace host
+}  // namespace maker

@@ -1,16 +1,16 @@
 // The user's advert as a data block (layout in assets/advert_data.h).
-#ifndef ADVERT_HOST_CUSTOM_ADVERT_BLOCK_H
-#define ADVERT_HOST_CUSTOM_ADVERT_BLOCK_H
+#ifndef ADVERT_MAKER_ADVERT_BLOCK_H
+#define ADVERT_MAKER_ADVERT_BLOCK_H
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "host/custom/boards_file.h"
-#include "host/custom/logo_png.h"
+#include "maker/boards_file.h"
+#include "maker/logo_png.h"
 
-namespace host {
+namespace maker {
 
 // A block of the given rows and logo; either left out is the compiled-in
 // default's.
@@ -22,6 +22,6 @@ std::vector<uint8_t> make_advert_block(const std::optional<BoardRows>& rows,
 std::vector<uint8_t> advert_block_from_files(const std::string& boards_file,
                                              const std::string& logo_file);
 
-}  // namespace host
+}  // namespace maker
 
 #endif

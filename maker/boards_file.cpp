@@ -1,4 +1,4 @@
-#include "host/custom/boards_file.h"
+#include "maker/boards_file.h"
 
 #include <iconv.h>
 
@@ -11,7 +11,7 @@
 
 #include "assets/advert_data.h"
 
-namespace host {
+namespace maker {
 
 namespace {
 
@@ -160,4 +160,4 @@ BoardRows read_boards_file(const std::string& path) {
     return parse_boards(text.str(), path);
 }
 
-}  // namespace host
+}  // namespace maker

@@ -1,14 +1,14 @@
 // The board list from a text file: seven lines of UTF-8, each at most 25
 // characters of code page 437.
-#ifndef ADVERT_HOST_CUSTOM_BOARDS_FILE_H
-#define ADVERT_HOST_CUSTOM_BOARDS_FILE_H
+#ifndef ADVERT_MAKER_BOARDS_FILE_H
+#define ADVERT_MAKER_BOARDS_FILE_H
 
 #include <array>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-namespace host {
+namespace maker {
 
 // A file of the user's advert that cannot be used; the message is one line,
 // "FILE:LINE:COLUMN: what is wrong" for a boards file, "FILE: ..." for a
@@ -34,6 +34,6 @@ int cp437_from_unicode(char32_t c);
 // The character that code page 437 byte b shows (0x01-0x1F as their glyphs).
 char32_t cp437_to_unicode(uint8_t b);
 
-}  // namespace host
+}  // namespace maker
 
 #endif

@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "host/custom/boards_file.h"
+#include "maker/boards_file.h"
 
-namespace host {
+namespace maker {
 
 namespace {
 
@@ -67,4 +67,4 @@ int cp437_from_unicode(char32_t c) {
     return found == reverse().end() ? -1 : found->second;
 }
 
-}  // namespace host
+}  // namespace maker

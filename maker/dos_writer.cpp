@@ -1,14 +1,14 @@
-#include "host/custom/dos_writer.h"
+#include "maker/dos_writer.h"
 
 #include <cstdio>
 #include <stdexcept>
 
 #include "assets/advert_data.h"
-#include "host/atomic_file.h"
-#include "host/custom/boards_file.h"
-#include "host/embedded.h"
+#include "files/atomic_file.h"
+#include "maker/boards_file.h"
+#include "maker/embedded.h"
 
-namespace host {
+namespace maker {
 
 namespace {
 
@@ -64,11 +64,11 @@ std::vector<uint8_t> dos_program(const std::vector<uint8_t>& block) {
 
 void write_dos_program(const std::string& path, const std::vector<uint8_t>& block) {
     const std::vector<uint8_t> program = dos_program(block);
-    AtomicFile file(path);
+    files::AtomicFile file(path);
     if (std::fwrite(program.data(), 1, program.size(), file.stream()) != program.size()) {
         file.fail("cannot be written");
     }
     file.commit();
 }
 
-}  // namespace host
+}  // namespace maker

@@ -1,14 +1,14 @@
 // A DOS program with the user's advert, made without a compiler: the
 // template that the build embedded (ADVERT.COM) up to its data block, then
 // the new block in its place.
-#ifndef ADVERT_HOST_CUSTOM_DOS_WRITER_H
-#define ADVERT_HOST_CUSTOM_DOS_WRITER_H
+#ifndef ADVERT_MAKER_DOS_WRITER_H
+#define ADVERT_MAKER_DOS_WRITER_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace host {
+namespace maker {
 
 // The heap that the show needs at its peak on DOS with a logo of w × h
 // pixels: both picture buffers and the seven text lines at once, each
@@ -20,13 +20,13 @@ uint32_t dos_heap_needed(uint32_t width, uint32_t height);
 uint32_t dos_heap_capacity(uint32_t block_size);
 
 // The bytes of the DOS program with the block. Throws AdvertFileError
-// (host/custom/boards_file.h) with one line when the show would not fit the
+// (maker/boards_file.h) with one line when the show would not fit the
 // program's heap.
 std::vector<uint8_t> dos_program(const std::vector<uint8_t>& block);
 
 // Writes it to path beside its target and renames it when complete.
 void write_dos_program(const std::string& path, const std::vector<uint8_t>& block);
 
-}  // namespace host
+}  // namespace maker
 
 #endif

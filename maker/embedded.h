@@ -1,13 +1,13 @@
 // What the build made and the advert program carries: the DOS program that
 // --write-dos fills (generated/dos_template.cpp) and the web page that
 // --write-web copies (generated/web_site.cpp).
-#ifndef ADVERT_HOST_EMBEDDED_H
-#define ADVERT_HOST_EMBEDDED_H
+#ifndef ADVERT_MAKER_EMBEDDED_H
+#define ADVERT_MAKER_EMBEDDED_H
 
 #include <cstddef>
 #include <cstdint>
 
-namespace host::embedded {
+namespace maker::embedded {
 
 // ADVERT.COM as the build linked it, with the default advert's data block
 // last in the file.
@@ -33,6 +33,6 @@ struct EmbeddedFile {
 extern const EmbeddedFile web_site[];
 extern const size_t web_site_count;
 
-}  // namespace host::embedded
+}  // namespace maker::embedded
 
 #endif

@@ -1,4 +1,4 @@
-#include "host/custom/logo_png.h"
+#include "maker/logo_png.h"
 
 #include <png.h>
 
@@ -10,10 +10,10 @@
 #include "assets/advert_data.h"
 #include "assets/assets.h"
 #include "effects/fireworks.h"
-#include "host/custom/boards_file.h"
-#include "host/png_file.h"
+#include "emu/dac_colour.h"
+#include "maker/boards_file.h"
 
-namespace host {
+namespace maker {
 
 namespace {
 
@@ -63,9 +63,9 @@ uint8_t nearest_logo_colour(uint8_t red, uint8_t green, uint8_t blue) {
         if (fireworks_colour(static_cast<uint8_t>(k))) {
             continue;
         }
-        const long dr = expand_level(palette[3 * k]) - red;
-        const long dg = expand_level(palette[3 * k + 1]) - green;
-        const long db = expand_level(palette[3 * k + 2]) - blue;
+        const long dr = emu::dac_level_to_8bit(palette[3 * k]) - red;
+        const long dg = emu::dac_level_to_8bit(palette[3 * k + 1]) - green;
+        const long db = emu::dac_level_to_8bit(palette[3 * k + 2]) - blue;
         const long distance = dr * dr + dg * dg + db * db;
         if (best_distance < 0 || distance < best_distance) {
             best = k;
@@ -155,4 +155,4 @@ Logo read_logo_png(const std::string& path) {
     return logo;
 }
 
-}  // namespace host
+}  // namespace maker

@@ -1,13 +1,13 @@
 // The logo from a PNG file (libpng): at most 320 × 74 pixels, in colours
 // that the fireworks neither draw with nor erase.
-#ifndef ADVERT_HOST_CUSTOM_LOGO_PNG_H
-#define ADVERT_HOST_CUSTOM_LOGO_PNG_H
+#ifndef ADVERT_MAKER_LOGO_PNG_H
+#define ADVERT_MAKER_LOGO_PNG_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace host {
+namespace maker {
 
 struct Logo {
     uint16_t width = 0;
@@ -29,9 +29,9 @@ uint8_t nearest_logo_colour(uint8_t red, uint8_t green, uint8_t blue);
 // palette is not looked at), and one that uses a fireworks colour is
 // refused naming a pixel; any other kind is matched pixel by pixel to the
 // nearest colour, a pixel under half opaque becoming colour 0. Throws
-// AdvertFileError (host/custom/boards_file.h) with a one-line reason.
+// AdvertFileError (maker/boards_file.h) with a one-line reason.
 Logo read_logo_png(const std::string& path);
 
-}  // namespace host
+}  // namespace maker
 
 #endif

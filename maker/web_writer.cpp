@@ -1,4 +1,4 @@
-#include "host/custom/web_writer.h"
+#include "maker/web_writer.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -6,14 +6,14 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "host/atomic_file.h"
-#include "host/embedded.h"
+#include "files/atomic_file.h"
+#include "maker/embedded.h"
 
-namespace host {
+namespace maker {
 
 namespace {
 void write_file(const std::filesystem::path& path, const unsigned char* bytes, size_t size) {
-    AtomicFile file(path.string());
+    files::AtomicFile file(path.string());
     if (std::fwrite(bytes, 1, size, file.stream()) != size) {
         file.fail("cannot be written");
     }
@@ -53,4 +53,4 @@ void write_web_site(const std::string& folder, const std::vector<uint8_t>& block
     write_file(dir / kWebDataFile, block.data(), block.size());
 }
 
-}  // namespace host
+}  // namespace maker

@@ -1,14 +1,14 @@
 // The web page's whole static folder with the user's advert: the page's
 // files that the build embedded and advert.dat, the data block that the
 // page plays.
-#ifndef ADVERT_HOST_CUSTOM_WEB_WRITER_H
-#define ADVERT_HOST_CUSTOM_WEB_WRITER_H
+#ifndef ADVERT_MAKER_WEB_WRITER_H
+#define ADVERT_MAKER_WEB_WRITER_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace host {
+namespace maker {
 
 constexpr const char* kWebDataFile = "advert.dat";
 
@@ -18,6 +18,6 @@ constexpr const char* kWebDataFile = "advert.dat";
 // be written or when this program was built without the page.
 void write_web_site(const std::string& folder, const std::vector<uint8_t>& block);
 
-}  // namespace host
+}  // namespace maker
 
 #endif

@@ -1,10 +1,10 @@
-#include "host/show_program.h"
+#include "show_pc/show_program.h"
 
 #include "assets/advert_data.h"
 #include "sequence/show_main.h"
 #include "vga/display.h"
 
-namespace host {
+namespace show_pc {
 
 int show_entry() {
     advert::reset_display_state();
@@ -27,4 +27,4 @@ emu::MachineConfig show_config(std::vector<uint8_t> block) {
     return config;
 }
 
-}  // namespace host
+}  // namespace show_pc

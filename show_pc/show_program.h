@@ -1,14 +1,14 @@
 // The show as a program for the emulated PC: its entry and the data block
 // it runs with, ready for a machine's configuration.
-#ifndef ADVERT_HOST_SHOW_PROGRAM_H
-#define ADVERT_HOST_SHOW_PROGRAM_H
+#ifndef ADVERT_SHOW_PC_SHOW_PROGRAM_H
+#define ADVERT_SHOW_PC_SHOW_PROGRAM_H
 
 #include <cstdint>
 #include <vector>
 
 #include "emu/machine.h"
 
-namespace host {
+namespace show_pc {
 
 // The show's entry. Its program state starts afresh, as at a new load.
 int show_entry();
@@ -21,6 +21,6 @@ std::vector<uint8_t> default_advert_block();
 emu::MachineConfig show_config();
 emu::MachineConfig show_config(std::vector<uint8_t> block);
 
-}  // namespace host
+}  // namespace show_pc
 
 #endif

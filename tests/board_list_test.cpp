@@ -75,7 +75,7 @@ std::vector<uint8_t> expected_band(const std::vector<std::vector<uint8_t>>& bitm
 }
 
 TEST(BoardList, LinesRiseOneGlyphRowPerRetraceIntoTheirPlaces) {
-    emu::Machine machine(host::show_config());
+    emu::Machine machine(show_pc::show_config());
     test::graphics_mode(machine);
     std::vector<std::vector<uint8_t>> bitmaps;
     test::on(machine, [&] {

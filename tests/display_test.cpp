@@ -54,7 +54,7 @@ TEST(Display, VgaPresentAnswersOnlyWhereTheBiosKnowsTheFunction) {
 // show runs to its end.
 TEST(Display, EveryDisplayCodeOfAVgaBiosCountsAsPresent) {
     for (uint8_t code : {0x08, 0x07, 0x0C, 0x00, 0xFF}) {
-        emu::MachineConfig config = host::show_config();
+        emu::MachineConfig config = show_pc::show_config();
         config.display_code = code;
         emu::Machine machine(config);
         uint16_t present = 0;

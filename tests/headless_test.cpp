@@ -12,10 +12,10 @@
 #include <sstream>
 
 #include "assets/assets.h"
+#include "emu/dac_colour.h"
 #include "emu/palettes.h"
 #include "host/headless.h"
-#include "host/options.h"
-#include "host/png_file.h"
+#include "app/options.h"
 #include "png_reader.h"
 
 namespace fs = std::filesystem;
@@ -218,17 +218,17 @@ TEST(Options, DecimalNumbers) {
         {"99999999999999999999", std::nullopt, 1e20},
     };
     for (const auto& c : cases) {
-        const std::optional<int64_t> whole = host::decimal_integer(c.text, -100, INT64_MAX);
-        const std::optional<double> real = host::decimal_real(c.text, -100, 1e30);
+        const std::optional<int64_t> whole = app::decimal_integer(c.text, -100, INT64_MAX);
+        const std::optional<double> real = app::decimal_real(c.text, -100, 1e30);
         EXPECT_EQ(whole, c.whole) << '"' << c.text << '"';
         EXPECT_EQ(real, c.real) << '"' << c.text << '"';
     }
-    EXPECT_EQ(host::decimal_integer("16", 1, 16), 16);
-    EXPECT_EQ(host::decimal_integer("17", 1, 16), std::nullopt);
-    EXPECT_EQ(host::decimal_integer("0", 1, 16), std::nullopt);
-    EXPECT_EQ(host::decimal_real("3600", 0, 3600), 3600.0);
-    EXPECT_EQ(host::decimal_real("3600.001", 0, 3600), std::nullopt);
-    EXPECT_EQ(host::decimal_real("-0.5", 0, 3600), std::nullopt);
+    EXPECT_EQ(app::decimal_integer("16", 1, 16), 16);
+    EXPECT_EQ(app::decimal_integer("17", 1, 16), std::nullopt);
+    EXPECT_EQ(app::decimal_integer("0", 1, 16), std::nullopt);
+    EXPECT_EQ(app::decimal_real("3600", 0, 3600), 3600.0);
+    EXPECT_EQ(app::decimal_real("3600.001", 0, 3600), std::nullopt);
+    EXPECT_EQ(app::decimal_real("-0.5", 0, 3600), std::nullopt);
 }
 
 // Without a display: exactly one line, whatever the environment names.
@@ -306,19 +306,19 @@ TEST_F(Scratch, ScreenshotsHoldTheIndicesAndTheDacOfTheirMoment) {
     }
     for (int k = 0; k < 170; ++k) {
         EXPECT_EQ(logo.palette[static_cast<size_t>(k)].green,
-                  host::expand_level(advert::palette_table[3 * k + 1]));
+                  emu::dac_level_to_8bit(advert::palette_table[3 * k + 1]));
     }
     const test::IndexedPng fireworks = test::read_indexed_png(at("fireworks.png"));
     for (int k = 170; k < 256; ++k) {
         const png_color c = fireworks.palette[static_cast<size_t>(k)];
-        EXPECT_EQ(c.red, host::expand_level(emu::kMode13DefaultPalette[k][0])) << k;
-        EXPECT_EQ(c.green, host::expand_level(emu::kMode13DefaultPalette[k][1])) << k;
-        EXPECT_EQ(c.blue, host::expand_level(emu::kMode13DefaultPalette[k][2])) << k;
+        EXPECT_EQ(c.red, emu::dac_level_to_8bit(emu::kMode13DefaultPalette[k][0])) << k;
+        EXPECT_EQ(c.green, emu::dac_level_to_8bit(emu::kMode13DefaultPalette[k][1])) << k;
+        EXPECT_EQ(c.blue, emu::dac_level_to_8bit(emu::kMode13DefaultPalette[k][2])) << k;
     }
     const test::IndexedPng start = test::read_indexed_png(at("start.png"));
     EXPECT_EQ(start.width, 640) << "the text screen before the show";
-    EXPECT_EQ(host::expand_level(21), 85);
-    EXPECT_EQ(host::expand_level(63), 255);
+    EXPECT_EQ(emu::dac_level_to_8bit(21), 85);
+    EXPECT_EQ(emu::dac_level_to_8bit(63), 255);
 }
 
 TEST_F(Scratch, TwoRunsWriteIdenticalFiles) {

@@ -16,7 +16,7 @@ using emu::seconds_to_dots;
 struct ShowRun {
     emu::Machine machine;
     int status = -1;
-    explicit ShowRun(emu::MachineConfig config = host::show_config(), double key_at = 0.0) : machine(config) {
+    explicit ShowRun(emu::MachineConfig config = show_pc::show_config(), double key_at = 0.0) : machine(config) {
         machine.set_print_sink(nullptr);
         machine.press_key(seconds_to_dots(key_at), ' ');
     }
@@ -24,14 +24,14 @@ struct ShowRun {
 };
 
 emu::MachineConfig with_heap(uint32_t bytes) {
-    emu::MachineConfig config = host::show_config();
+    emu::MachineConfig config = show_pc::show_config();
     config.heap_capacity = bytes;
     return config;
 }
 
 // The screen that the zoom and the reveal leave: the logo and the lines.
 std::vector<uint8_t> logo_and_lines() {
-    emu::Machine machine(host::show_config());
+    emu::Machine machine(show_pc::show_config());
     machine.set_print_sink(nullptr);
     machine.press_key(0, ' ');
     emu::run(machine);
@@ -39,7 +39,7 @@ std::vector<uint8_t> logo_and_lines() {
 }
 
 TEST(Show, WithoutVgaPrintsTheMessageAndLeavesTheDisplay) {
-    emu::MachineConfig config = host::show_config();
+    emu::MachineConfig config = show_pc::show_config();
     config.adapter = emu::Adapter::ega;
     ShowRun run(config);
     emu::Machine untouched;
@@ -88,7 +88,7 @@ TEST(Show, OutOfMemoryPathsByHeapCapacity) {
 }
 
 TEST(Show, KeyPressedDuringTheZoomEndsTheFireworksBeforeAnythingIsDrawn) {
-    ShowRun run(host::show_config(), 0.5);
+    ShowRun run(show_pc::show_config(), 0.5);
     run.go();
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.machine.video_mode(), 3);
@@ -108,7 +108,7 @@ TEST(Show, KeyPressedDuringTheZoomEndsTheFireworksBeforeAnythingIsDrawn) {
 }
 
 TEST(Show, PaletteWhileTheFireworksStart) {
-    ShowRun run(host::show_config(), 30.0);
+    ShowRun run(show_pc::show_config(), 30.0);
     std::vector<uint8_t> dac;
     run.machine.set_alarm(seconds_to_dots(4.6), [&](emu::Machine& m) {
         dac.assign(&m.dac()[0][0], &m.dac()[0][0] + 768);
@@ -121,7 +121,7 @@ TEST(Show, PaletteWhileTheFireworksStart) {
 }
 
 TEST(Show, TenMinutesOfFireworksStayOnTheScreen) {
-    ShowRun run(host::show_config(), 600.0);
+    ShowRun run(show_pc::show_config(), 600.0);
     uint64_t firework_pixels = 0;
     run.machine.set_alarm(seconds_to_dots(300), [&](emu::Machine& m) {
         const std::vector<uint8_t> screen = test::frame_buffer(m);
@@ -142,7 +142,7 @@ TEST(Show, TenMinutesOfFireworksStayOnTheScreen) {
 // coming: no stall while a flash is under way.
 TEST(Show, FlashKeepsStepping) {
     for (uint32_t speed : {1000u, 2000u, 3000u, 3053u, 4500u, 6000u, 12000u, 40000u}) {
-        emu::MachineConfig config = host::show_config();
+        emu::MachineConfig config = show_pc::show_config();
         config.cycles_per_ms = speed;
         ShowRun run(config, 60.0);
         std::vector<std::pair<uint64_t, int>> writes;

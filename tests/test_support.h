@@ -8,7 +8,7 @@
 
 #include "emu/machine.h"
 #include "emu/program.h"
-#include "host/show_program.h"
+#include "show_pc/show_program.h"
 #include "platform/platform.h"
 #include "vga/display.h"
 

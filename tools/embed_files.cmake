@@ -9,10 +9,10 @@
 # name_size`; each value `const uint32_t name`, a symbol's value from an nm
 # listing as well; with LIST, the files also
 # form the table `const EmbeddedFile LIST[]` of their base names and bytes,
-# with `LIST_count` entries. Everything lies in namespace host::embedded
-# (host/embedded.h declares it).
+# with `LIST_count` entries. Everything lies in namespace maker::embedded
+# (maker/embedded.h declares it).
 set(body "// Made by the build (tools/embed_files.cmake); do not edit.\n")
-string(APPEND body "#include \"host/embedded.h\"\n\nnamespace host::embedded {\n\n")
+string(APPEND body "#include \"maker/embedded.h\"\n\nnamespace maker::embedded {\n\n")
 set(table "")
 set(count 0)
 foreach(entry ${FILES})
@@ -60,6 +60,6 @@ if(LIST)
   string(APPEND body "\nextern const EmbeddedFile ${LIST}[] = {\n${table}};\n")
   string(APPEND body "extern const size_t ${LIST}_count = ${count};\n")
 endif()
-string(APPEND body "\n}  // namespace host::embedded\n")
+string(APPEND body "\n}  // namespace maker::embedded\n")
 file(WRITE "${OUT}.new" "${body}")
 file(RENAME "${OUT}.new" "${OUT}")

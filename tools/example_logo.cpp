@@ -11,7 +11,7 @@
 #include "assets/assets.h"
 #include "emu/palettes.h"
 #include "emu/video_rom.h"
-#include "host/png_file.h"
+#include "files/png_file.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         rule(screen, kWidth - 49, kWidth - 9, 46 + 2 * k, static_cast<uint8_t>(100 + 4 * k));
     }
     try {
-        host::write_screen_png(argv[1], screen);
+        files::write_screen_png(argv[1], screen);
     } catch (const std::runtime_error& error) {
         std::fprintf(stderr, "example-logo: %s\n", error.what());
         return 1;

@@ -16,7 +16,7 @@
 #include "emu/palettes.h"
 #include "emu/program.h"
 #include "emu/video_rom.h"
-#include "host/png_file.h"
+#include "files/png_file.h"
 #include "vga/display.h"
 
 namespace {
@@ -143,8 +143,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        host::write_screen_png(logo_file, enlarge(logo_preview(), scale));
-        host::write_screen_png(font_file, enlarge(font_sheet(), scale));
+        files::write_screen_png(logo_file, enlarge(logo_preview(), scale));
+        files::write_screen_png(font_file, enlarge(font_sheet(), scale));
     } catch (const std::exception& error) {
         std::cerr << "advert-preview: " << error.what() << '\n';
         return 1;

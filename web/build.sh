@@ -63,7 +63,7 @@ sources=(
     "$root"/assets/*.cpp
     "$root"/emu/*.cpp
     "$generated/rom_font_8x16.cpp"
-    "$root/host/show_program.cpp"
+    "$root"/show_pc/*.cpp
     "$root/web/web_host.cpp"
 )
 compile_flags=(-std=c++20 -Oz -fexceptions -I"$root" -I"$generated"

@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "assets/advert_data.h"
+#include "emu/dac_colour.h"
 #include "emu/machine.h"
-#include "emu/program.h"
 #include "emu/vga_timing.h"
-#include "host/show_program.h"
+#include "show_pc/run_show.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ EM_JS(void, page_print, (const char* text, int length, int fault), {
 });
 
 // The screen as the canvas shows it: each colour index through the DAC,
-// 6-bit levels widened as (v << 2) | (v >> 4), opaque.
+// its 6-bit levels widened to 8 bits, opaque.
 void draw(const emu::Machine& machine, uint64_t frame) {
     static std::vector<uint8_t> rgba;
     const emu::Screen screen = machine.screen();
@@ -68,7 +68,7 @@ void draw(const emu::Machine& machine, uint64_t frame) {
     for (const uint8_t index : screen.pixels) {
         for (int c = 0; c < 3; ++c) {
             const uint8_t level = screen.palette[index][c];
-            *out++ = static_cast<uint8_t>((level << 2) | (level >> 4));
+            *out++ = emu::dac_level_to_8bit(level);
         }
         *out++ = 0xFF;
     }
@@ -95,7 +95,8 @@ void take_keys(emu::Machine& machine) {
 // fault.
 extern "C" EMSCRIPTEN_KEEPALIVE int advert_play(double hold_frame, double heap_capacity, int ega,
                                                 const uint8_t* data, int data_length) {
-    emu::MachineConfig config = host::show_config();
+    show_pc::Settings show;
+    emu::MachineConfig& config = show.machine;
     if (data != nullptr) {
         const auto length = static_cast<uint32_t>(data_length);
         if (const char* why = advert::check_advert_block(data, length)) {
@@ -111,15 +112,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE int advert_play(double hold_frame, double heap_c
     if (ega != 0) {
         config.adapter = emu::Adapter::ega;
     }
-    emu::Machine machine(config);
-    machine.set_print_sink([](std::string_view text) {
-        page_print(text.data(), static_cast<int>(text.size()), 0);
-    });
 
     const auto hold = static_cast<uint64_t>(hold_frame);
-    uint64_t frame = 0;
+    uint64_t last_frame = 0;
     uint64_t due = 0;
-    machine.set_alarm(0, [&](emu::Machine& m) {
+    show_pc::Hooks hooks;
+    hooks.print = [](std::string_view text) {
+        page_print(text.data(), static_cast<int>(text.size()), 0);
+    };
+    hooks.frame = [&](emu::Machine& m, uint64_t frame) {
+        last_frame = frame + 1;
         const bool held = hold != 0 && frame == hold;
         if (frame >= due || held) {
             // The newest frame at this animation frame (or the held one,
@@ -131,24 +133,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE int advert_play(double hold_frame, double heap_c
             due = static_cast<uint64_t>(page_wait_for_frame(static_cast<double>(frame + 1)));
             take_keys(m);
         }
-        ++frame;
-        return frame * emu::kDotsPerFrame;
-    });
+        return true;
+    };
     // The show reads a key only after it has seen one: should it ever wait
     // for one, the page waits with it.
-    machine.set_key_wait_handler([](emu::Machine& m) {
+    hooks.key_wait = [](emu::Machine& m) {
         page_wait_for_input(-1);
         take_keys(m);
-    });
+    };
+    hooks.ended = [&](emu::Machine& m) { draw(m, last_frame); };
 
-    int status = 0;
     try {
-        status = emu::run(machine);
+        return show_pc::run_show(show, hooks).status;
     } catch (const std::runtime_error& error) {
         const std::string_view reason = error.what();
         page_print(reason.data(), static_cast<int>(reason.size()), 1);
-        status = 1;
+        return 1;
     }
-    draw(machine, frame);
-    return status;
 }

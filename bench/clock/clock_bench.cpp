@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "host/show_program.h"
+#include "show_pc/show_program.h"
 #include "emu/machine.h"
 #include "emu/program.h"
 #include "emu/vga_timing.h"
@@ -41,7 +41,7 @@ struct RocketColour {
 const RocketColour kRocket;
 
 pace::Figures native_figures(uint32_t speed, double fireworks) {
-    emu::MachineConfig config = host::show_config();
+    emu::MachineConfig config = show_pc::show_config();
     config.cycles_per_ms = speed;
     emu::Machine machine(config);
     machine.set_print_sink([](std::string_view) {});

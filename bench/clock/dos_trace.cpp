@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "dos_pc.h"
+#include "dos/pc/dos_pc.h"
 #include "emu/vga_timing.h"
 
 namespace {

@@ -19,10 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "emu/dac_colour.h"
 #include "emu/machine.h"
 #include "emu/vga_timing.h"
-#include "host/options.h"
-#include "host/png_file.h"
 #include "host/record/capture.h"
 #include "host/record/record.h"
 
@@ -191,14 +190,17 @@ int main(int argc, char** argv) {
     const fs::path dir = fs::temp_directory_path() / ("advert-record-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
 
-    host::Options options;
-    options.record.length = length;
-    options.record.file = (dir / "show.gif").string();
+    const show_pc::Settings show;
+    // The recorded show, its key press at the recording's length.
+    const show_pc::Settings recorded_show{show.machine, host::record::record_key_times({}, length)};
+    host::RecordOptions options;
+    options.length = length;
+    options.file = (dir / "show.gif").string();
 
     // 1. The recording itself.
     const double cpu_before = self_cpu();
     const auto start = std::chrono::steady_clock::now();
-    const int status = host::run_record(options);
+    const int status = host::run_record(show, options, {});
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = self_cpu() - cpu_before;
@@ -207,9 +209,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const host::record::Capture capture =
-        host::record::capture_show(options, [](const emu::Screen&, uint64_t) {}, false);
+        host::record::capture_show(recorded_show, [](const emu::Screen&, uint64_t) {}, false);
     const double recorded = emu::dots_to_seconds(capture.frames * emu::kDotsPerFrame);
-    const uint64_t ours = size_of(options.record.file);
+    const uint64_t ours = size_of(options.file);
 
     std::printf("advert --record show.gif, a %.0f-second show (%.2f s recorded, %llu frames)\n",
                 length, recorded, static_cast<unsigned long long>(capture.frames));
@@ -220,7 +222,7 @@ int main(int argc, char** argv) {
     // 2. gifsicle -O3 of the same frames.
     const fs::path plain = dir / "plain.gif";
     const fs::path optimised = dir / "gifsicle-O3.gif";
-    if (write_unoptimised(options.record.file, plain)) {
+    if (write_unoptimised(options.file, plain)) {
         const Measured gifsicle = run_program(
             {"gifsicle", "-O3", plain.string(), "-o", optimised.string()}, [](int) {});
         if (gifsicle.status == 0) {
@@ -248,11 +250,11 @@ int main(int argc, char** argv) {
         [&](int fd) {
             const double before = self_cpu();
             std::vector<uint8_t> rgb(320 * 200 * 3);
-            host::record::capture_show(options, [&](const emu::Screen& screen, uint64_t) {
+            host::record::capture_show(recorded_show, [&](const emu::Screen& screen, uint64_t) {
                 uint8_t* out = rgb.data();
                 for (uint8_t index : screen.pixels) {
                     for (int c = 0; c < 3; ++c) {
-                        *out++ = host::expand_level(screen.palette[index][c]);
+                        *out++ = emu::dac_level_to_8bit(screen.palette[index][c]);
                     }
                 }
                 write_all(fd, rgb.data(), rgb.size());
@@ -269,16 +271,16 @@ int main(int argc, char** argv) {
     }
     // 4. For comparison, the same show as video through ffmpeg.
     for (const char* kind : {"mp4", "webm"}) {
-        host::Options video = options;
-        video.record.file = (dir / (std::string("show.") + kind)).string();
+        host::RecordOptions video = options;
+        video.file = (dir / (std::string("show.") + kind)).string();
         const auto video_start = std::chrono::steady_clock::now();
-        const int video_status = host::run_record(video);
+        const int video_status = host::run_record(show, video, {});
         const double video_wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - video_start).count();
         if (video_status == 0) {
             std::printf("  --record show.%-4s  %.1f s wall: %.1f x real time, %llu bytes\n", kind,
                         video_wall, recorded / video_wall,
-                        static_cast<unsigned long long>(size_of(video.record.file)));
+                        static_cast<unsigned long long>(size_of(video.file)));
         }
     }
     fs::remove_all(dir);

@@ -1,4 +1,4 @@
-#include "dos_pc.h"
+#include "dos/pc/dos_pc.h"
 
 #include "emu/vga_timing.h"
 

@@ -2,37 +2,27 @@
 
 #include <algorithm>
 
-#include "emu/program.h"
 #include "emu/vga_timing.h"
 #include "host/record/interrupt.h"
 
 namespace host::record {
 
 namespace {
-constexpr uint8_t kKeyCharacter = ' ';
 constexpr uint8_t kGraphicsMode = 0x13;
 }  // namespace
 
-std::vector<double> record_key_times(const Options& options) {
-    if (!options.key_times.empty()) {
-        return options.key_times;
+std::vector<double> record_key_times(const std::vector<double>& key_times, double length) {
+    if (!key_times.empty()) {
+        return key_times;
     }
-    return {options.record.length};
+    return {length};
 }
 
-Capture capture_show(const Options& options, const FrameSink& sink, bool echo) {
-    emu::Machine machine(options.machine);
-    if (!echo) {
-        machine.set_print_sink([](std::string_view) {});
-    }
-    for (double at : record_key_times(options)) {
-        machine.press_key(emu::seconds_to_dots(at), kKeyCharacter);
-    }
-
+Capture capture_show(const show_pc::Settings& show, const FrameSink& sink, bool echo) {
     Capture capture;
     bool started = false;
-    uint64_t boundary = 0;  // index of the frame boundary the alarm is set for
-    machine.set_alarm(0, [&](emu::Machine& m) -> uint64_t {
+    show_pc::Hooks hooks;
+    hooks.frame = [&](emu::Machine& m, uint64_t boundary) {
         check_interrupt();
         if (m.video_mode() == kGraphicsMode) {
             if (!started) {
@@ -42,19 +32,25 @@ Capture capture_show(const Options& options, const FrameSink& sink, bool echo) {
             sink(m.screen(), capture.frames);
             ++capture.frames;
         } else if (started) {
-            return emu::kNever;  // back in text mode: the show is over
+            return false;  // back in text mode: the show is over
         }
-        ++boundary;
-        return boundary * emu::kDotsPerFrame;
-    });
-    capture.status = emu::run(machine);
-    capture.printed = machine.printed();
+        return true;
+    };
+    if (!echo) {
+        hooks.print = show_pc::quiet();
+    }
+    const show_pc::Outcome outcome = show_pc::run_show(show, hooks);
+    capture.status = outcome.status;
+    capture.printed = outcome.printed;
     return capture;
 }
 
-uint64_t expected_frames(const Options& options) {
-    const std::vector<double> keys = record_key_times(options);
-    const uint64_t key = emu::seconds_to_dots(*std::min_element(keys.begin(), keys.end()));
+uint64_t expected_frames(const show_pc::Settings& show) {
+    if (show.key_times.empty()) {
+        return 0;
+    }
+    const uint64_t key =
+        emu::seconds_to_dots(*std::min_element(show.key_times.begin(), show.key_times.end()));
     return key / emu::kDotsPerFrame + 1;
 }
 

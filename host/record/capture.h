@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "emu/machine.h"
-#include "host/options.h"
+#include "show_pc/run_show.h"
 
 namespace host::record {
 
@@ -25,19 +25,19 @@ struct Capture {
     uint64_t first = 0;    // frame boundary of frame 0, counted from the start
 };
 
-// The key presses of a recording: options.key_times when given, else one at
-// options.record.length.
-std::vector<double> record_key_times(const Options& options);
+// The key presses of a recording: the given key times, else one at the
+// recording's length.
+std::vector<double> record_key_times(const std::vector<double>& key_times, double length);
 
-// Runs the show with the recording's key presses and hands every
-// recorded frame to the sink, in order; what the show prints goes to
-// standard output when `echo` is set. Checks for a noted signal at every
-// frame boundary. Throws std::runtime_error when the emulated program fails.
-Capture capture_show(const Options& options, const FrameSink& sink, bool echo);
+// Runs the show and hands every recorded frame to the sink, in order; what
+// the show prints goes to standard output when `echo` is set. Checks for a
+// noted signal at every frame boundary. Throws std::runtime_error when the
+// emulated program fails.
+Capture capture_show(const show_pc::Settings& show, const FrameSink& sink, bool echo);
 
 // Frame boundaries from the program's start to the first key press: about
 // the recording's length, for progress.
-uint64_t expected_frames(const Options& options);
+uint64_t expected_frames(const show_pc::Settings& show);
 
 }  // namespace host::record
 

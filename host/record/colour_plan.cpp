@@ -4,15 +4,15 @@
 #include <cstring>
 #include <set>
 
-#include "host/png_file.h"
+#include "emu/dac_colour.h"
 
 namespace host::record {
 
 Palette expand_palette(const uint8_t (*levels)[3]) {
     Palette colours{};
     for (int k = 0; k < 256; ++k) {
-        colours[k] = (Rgb{expand_level(levels[k][0])} << 16) |
-                     (Rgb{expand_level(levels[k][1])} << 8) | expand_level(levels[k][2]);
+        colours[k] = (Rgb{emu::dac_level_to_8bit(levels[k][0])} << 16) |
+                     (Rgb{emu::dac_level_to_8bit(levels[k][1])} << 8) | emu::dac_level_to_8bit(levels[k][2]);
     }
     return colours;
 }

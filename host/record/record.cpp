@@ -7,11 +7,12 @@
 #include "host/record/record.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
 
-#include "host/atomic_file.h"
+#include "files/atomic_file.h"
 #include "host/headless.h"
 #include "host/record/capture.h"
 #include "host/record/colour_plan.h"
@@ -35,27 +36,27 @@ std::string what_it_said(const record::Capture& capture) {
 }
 
 // Throws unless the show was recorded and ended as it should.
-void require_a_whole_show(const Options& options, const record::Capture& capture) {
+void require_a_whole_show(const RecordOptions& options, const record::Capture& capture) {
     if (capture.frames == 0) {
         throw std::runtime_error("nothing to record: the show never switched to graphics mode" +
                                  what_it_said(capture));
     }
     if (capture.status != 0) {
-        throw std::runtime_error(options.record.file + " was not written: the show ended with "
+        throw std::runtime_error(options.file + " was not written: the show ended with "
                                  "status " + std::to_string(capture.status) + what_it_said(capture));
     }
 }
 
-int record_gif(const Options& options) {
-    const std::string& target = options.record.file;
-    AtomicFile file(target);
-    const uint64_t expected = record::expected_frames(options);
+int record_gif(const show_pc::Settings& show, const RecordOptions& options) {
+    const std::string& target = options.file;
+    files::AtomicFile file(target);
+    const uint64_t expected = record::expected_frames(show);
 
     // First run: which colours the pictures show, for the global table.
     record::ColourSurvey survey;
     record::Progress progress("scanning ", expected);
     require_a_whole_show(options,
-                         record::capture_show(options, [&](const emu::Screen& screen, uint64_t n) {
+                         record::capture_show(show, [&](const emu::Screen& screen, uint64_t n) {
                              survey.add(screen);
                              progress.update(n + 1, std::nullopt);
                          }, false));
@@ -64,7 +65,7 @@ int record_gif(const Options& options) {
     record::GifWriter writer(file.stream(), target, survey.global_table());
     progress.relabel("recording");
     const record::Capture capture =
-        record::capture_show(options, [&](const emu::Screen& screen, uint64_t n) {
+        record::capture_show(show, [&](const emu::Screen& screen, uint64_t n) {
             writer.add(screen, n);
             progress.update(n + 1, writer.bytes_written());
         }, false);
@@ -74,11 +75,12 @@ int record_gif(const Options& options) {
     return capture.status;
 }
 
-int record_video(const Options& options, record::VideoFormat format) {
-    record::VideoWriter writer(options.record.file, format);
-    record::Progress progress("recording", record::expected_frames(options));
+int record_video(const show_pc::Settings& show, const RecordOptions& options,
+                 record::VideoFormat format) {
+    record::VideoWriter writer(options.file, format);
+    record::Progress progress("recording", record::expected_frames(show));
     const record::Capture capture =
-        record::capture_show(options, [&](const emu::Screen& screen, uint64_t n) {
+        record::capture_show(show, [&](const emu::Screen& screen, uint64_t n) {
             writer.add(screen);
             // ffmpeg holds its first frames back: until it writes, no size.
             const uint64_t bytes = writer.bytes_written();
@@ -90,24 +92,46 @@ int record_video(const Options& options, record::VideoFormat format) {
     return capture.status;
 }
 
-int record_show(const Options& options, RecordFormat format) {
+int record_show(const show_pc::Settings& show, const RecordOptions& options,
+                RecordFormat format) {
     switch (format) {
         case RecordFormat::gif:
-            return record_gif(options);
+            return record_gif(show, options);
         case RecordFormat::mp4:
-            return record_video(options, record::VideoFormat::mp4);
+            return record_video(show, options, record::VideoFormat::mp4);
         case RecordFormat::webm:
-            return record_video(options, record::VideoFormat::webm);
+            return record_video(show, options, record::VideoFormat::webm);
     }
     return 1;
 }
 
 }  // namespace
 
-int run_record(const Options& options) {
-    const std::optional<RecordFormat> format = record_format_of(options.record.file);
+std::optional<RecordFormat> record_format_of(const std::string& file) {
+    const size_t dot = file.find_last_of('.');
+    if (dot == std::string::npos || file.find('/', dot) != std::string::npos) {
+        return std::nullopt;
+    }
+    std::string extension = file.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == "gif") {
+        return RecordFormat::gif;
+    }
+    if (extension == "mp4") {
+        return RecordFormat::mp4;
+    }
+    if (extension == "webm") {
+        return RecordFormat::webm;
+    }
+    return std::nullopt;
+}
+
+int run_record(const show_pc::Settings& settings, const RecordOptions& options,
+               const std::vector<ScreenshotRequest>& screenshots) {
+    const std::optional<RecordFormat> format = record_format_of(options.file);
     if (!format) {
-        std::cerr << "advert: --record: " << options.record.file
+        std::cerr << "advert: --record: " << options.file
                   << " does not end in .gif, .mp4 or .webm\n";
         return 2;
     }
@@ -117,12 +141,14 @@ int run_record(const Options& options) {
         try {
             // Screenshots come from a run of the same show (it is
             // deterministic) and are written once the recording is.
+            show_pc::Settings show = settings;
+            show.key_times = record::record_key_times(settings.key_times, options.length);
             Screenshots shots;
-            if (!options.screenshots.empty()) {
-                shots = take_screenshots(options, record::record_key_times(options), false);
+            if (!screenshots.empty()) {
+                shots = take_screenshots(show, screenshots, false);
             }
-            const int status = record_show(options, *format);
-            write_screenshots(options, shots.screens);
+            const int status = record_show(show, options, *format);
+            write_screenshots(screenshots, shots.screens);
             return status;
         } catch (const record::Interrupted& stop) {
             interrupted = stop.signal;
@@ -131,7 +157,7 @@ int run_record(const Options& options) {
             return 1;
         }
     }
-    std::cerr << "advert: recording interrupted; " << options.record.file
+    std::cerr << "advert: recording interrupted; " << options.file
               << " was not written\n";
     record::die_by(interrupted);
 }

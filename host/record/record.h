@@ -2,13 +2,32 @@
 #ifndef ADVERT_HOST_RECORD_RECORD_H
 #define ADVERT_HOST_RECORD_RECORD_H
 
-#include "host/options.h"
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/headless.h"
+#include "show_pc/run_show.h"
 
 namespace host {
 
-// Records the show to options.record.file; returns the process's exit
-// status (the show's, or 1 when the file cannot be made).
-int run_record(const Options& options);
+enum class RecordFormat { gif, mp4, webm };
+
+struct RecordOptions {
+    std::string file;     // .gif, .mp4 or .webm; empty = no recording
+    double length = 20;   // virtual seconds until the key press
+};
+
+// The kind of recording a file name asks for, by its extension (.gif, .mp4
+// or .webm, in any case); nothing for any other name.
+std::optional<RecordFormat> record_format_of(const std::string& file);
+
+// Records the show to options.file with the key presses of show.key_times
+// (or one at options.length when none is given), and takes the screenshots
+// of the same show; returns the process's exit status (the show's, or 1
+// when a file cannot be made).
+int run_record(const show_pc::Settings& show, const RecordOptions& options,
+               const std::vector<ScreenshotRequest>& screenshots);
 
 }  // namespace host
 

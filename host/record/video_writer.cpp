@@ -11,9 +11,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "emu/dac_colour.h"
 #include "emu/vga_timing.h"
-#include "host/atomic_file.h"
-#include "host/png_file.h"
+#include "files/atomic_file.h"
 #include "host/record/interrupt.h"
 
 extern char** environ;
@@ -101,7 +101,7 @@ VideoWriter::VideoWriter(std::string target, VideoFormat format)
     auto fail = [&](const std::string& why) {
         throw std::runtime_error("cannot write " + target_ + ": " + why);
     };
-    const Beside beside = create_beside(target_);
+    const files::Beside beside = files::create_beside(target_);
     destination_ = beside.destination;
     if (beside.fd < 0) {
         output_ = destination_;  // a device: written in place
@@ -240,7 +240,7 @@ void VideoWriter::add(const emu::Screen& screen) {
     uint8_t levels[256][3];
     for (int k = 0; k < 256; ++k) {
         for (int c = 0; c < 3; ++c) {
-            levels[k][c] = expand_level(screen.palette[k][c]);
+            levels[k][c] = emu::dac_level_to_8bit(screen.palette[k][c]);
         }
     }
     uint8_t* out = rgb_.data();
@@ -304,7 +304,7 @@ void VideoWriter::finish() {
                                      fault + ")");
         }
         const int fd = open(output_.c_str(), O_RDONLY | O_CLOEXEC);
-        const int synced = fd < 0 ? errno : sync_and_close(fd);
+        const int synced = fd < 0 ? errno : files::sync_and_close(fd);
         if (synced != 0) {
             stop();
             throw std::runtime_error("cannot write " + target_ + ": " + std::strerror(synced));

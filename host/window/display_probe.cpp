@@ -1,4 +1,4 @@
-#include "host/window/display_probe.h"
+#include "host/window/private/display_probe.h"
 
 #include <SDL_syswm.h>
 #if defined(SDL_VIDEO_DRIVER_X11)

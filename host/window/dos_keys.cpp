@@ -1,4 +1,4 @@
-#include "host/window/dos_keys.h"
+#include "host/window/private/dos_keys.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
-#include "host/window/full_screen.h"
+#include "host/window/private/full_screen.h"
 
 #include <SDL.h>
 
-#include "host/window/display_probe.h"
+#include "host/window/private/display_probe.h"
 
 namespace host::win {
 

@@ -1,8 +1,8 @@
-#include "host/window/picture.h"
+#include "host/window/private/picture.h"
 
 #include <algorithm>
 
-#include "host/png_file.h"
+#include "emu/dac_colour.h"
 
 namespace host {
 
@@ -68,9 +68,9 @@ void initial_window_size(const WindowOptions& options, int& width, int& height) 
 void screen_to_argb(const emu::Screen& screen, std::vector<uint32_t>& argb) {
     uint32_t colours[256];
     for (int k = 0; k < 256; ++k) {
-        colours[k] = 0xFF000000u | (uint32_t{expand_level(screen.palette[k][0])} << 16) |
-                     (uint32_t{expand_level(screen.palette[k][1])} << 8) |
-                     uint32_t{expand_level(screen.palette[k][2])};
+        colours[k] = 0xFF000000u | (uint32_t{emu::dac_level_to_8bit(screen.palette[k][0])} << 16) |
+                     (uint32_t{emu::dac_level_to_8bit(screen.palette[k][1])} << 8) |
+                     uint32_t{emu::dac_level_to_8bit(screen.palette[k][2])};
     }
     argb.resize(screen.pixels.size());
     for (size_t k = 0; k < screen.pixels.size(); ++k) {

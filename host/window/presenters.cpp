@@ -1,4 +1,4 @@
-#include "host/window/presenters.h"
+#include "host/window/private/presenters.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/window/display_probe.h"
-#include "host/window/picture.h"
+#include "host/window/private/display_probe.h"
+#include "host/window/private/picture.h"
 
 namespace host::win {
 

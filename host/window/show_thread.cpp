@@ -1,13 +1,12 @@
-#include "host/window/show_thread.h"
+#include "host/window/private/show_thread.h"
 
 #include <cstring>
 #include <exception>
 #include <utility>
 
-#include "emu/program.h"
 #include "emu/vga_timing.h"
-#include "host/window/picture.h"
-#include "host/window/stop_signal.h"
+#include "host/window/private/picture.h"
+#include "host/window/private/stop_signal.h"
 
 namespace host::win {
 
@@ -15,8 +14,6 @@ namespace {
 
 // The key that ends the show when the window is closed or a signal comes.
 constexpr uint8_t kEndingKey = 0x1B;
-// The key of --key-at, as headless runs press it.
-constexpr uint8_t kKeyAtCharacter = ' ';
 // Behind by more than this, the clock is put back in step rather than
 // hurried: nothing in the show needs the lost time back.
 constexpr std::chrono::milliseconds kMaxLag{250};
@@ -30,15 +27,12 @@ void ShowThread::run() {
     int status = 1;
     std::string error;
     try {
-        emu::Machine machine(options_.machine);
         // --key-at: presses at those virtual times, as the user's would be.
-        for (double at : options_.key_times) {
-            machine.press_key(emu::seconds_to_dots(at), kKeyAtCharacter);
-        }
+        show_pc::Hooks hooks;
+        hooks.frame = [this](emu::Machine& m, uint64_t frame) { return at_frame(m, frame); };
+        hooks.key_wait = [this](emu::Machine& m) { wait_for_key(m); };
         start_ = Clock::now();
-        machine.set_alarm(0, [this](emu::Machine& m) { return at_frame(m); });
-        machine.set_key_wait_handler([this](emu::Machine& m) { wait_for_key(m); });
-        status = emu::run(machine);
+        status = show_pc::run_show(show_, hooks).status;
     } catch (const std::exception& failure) {
         error = failure.what();
     }
@@ -63,16 +57,15 @@ bool ShowThread::take_input(emu::Machine& machine, std::unique_lock<std::mutex>&
     return exchange_.end_requested;
 }
 
-uint64_t ShowThread::end_now(emu::Machine& machine) {
+bool ShowThread::end_now(emu::Machine& machine) {
     if (!ending_) {
         ending_ = true;
         machine.press_key(machine.now(), kEndingKey);
     }
-    return emu::kNever;  // no more pacing: the rest runs at full speed
+    return false;  // no more pacing: the rest runs at full speed
 }
 
-uint64_t ShowThread::at_frame(emu::Machine& machine) {
-    const uint64_t frame = machine.now() / emu::kDotsPerFrame;
+bool ShowThread::at_frame(emu::Machine& machine, uint64_t frame) {
     std::unique_lock lock(exchange_.mutex);
     if (take_input(machine, lock)) {
         return end_now(machine);
@@ -126,7 +119,7 @@ uint64_t ShowThread::at_frame(emu::Machine& machine) {
             return end_now(machine);
         }
     }
-    return (frame + 1) * emu::kDotsPerFrame;
+    return true;
 }
 
 // The show reads a key and none is coming: wait for the user's.

@@ -1,4 +1,4 @@
-#include "host/window/stop_signal.h"
+#include "host/window/private/stop_signal.h"
 
 #include <cstring>
 

@@ -28,13 +28,13 @@
 #include <string>
 #include <thread>
 
-#include "host/window/dos_keys.h"
-#include "host/window/frame_exchange.h"
-#include "host/window/full_screen.h"
-#include "host/window/picture.h"
-#include "host/window/presenters.h"
-#include "host/window/show_thread.h"
-#include "host/window/stop_signal.h"
+#include "host/window/private/dos_keys.h"
+#include "host/window/private/frame_exchange.h"
+#include "host/window/private/full_screen.h"
+#include "host/window/private/picture.h"
+#include "host/window/private/presenters.h"
+#include "host/window/private/show_thread.h"
+#include "host/window/private/stop_signal.h"
 
 namespace host {
 
@@ -92,7 +92,7 @@ void no_display(const char* reason) {
 
 }  // namespace
 
-int run_window(const Options& options) {
+int run_window(const show_pc::Settings& show, const WindowOptions& options) {
     Figures figures;
     figures.entered = Clock::now();
     SignalHandlers signals;
@@ -134,7 +134,7 @@ int run_window(const Options& options) {
     figures.initialised = Clock::now();
     int width = 0;
     int height = 0;
-    initial_window_size(options.window, width, height);
+    initial_window_size(options, width, height);
     // Made hidden and shown once full screen or not, so that it is never
     // seen at the wrong size.
     const uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
@@ -146,10 +146,10 @@ int run_window(const Options& options) {
         return 1;
     }
     FullScreen full_screen(window);
-    full_screen.set(options.window.fullscreen);
+    full_screen.set(options.fullscreen);
     SDL_ShowWindow(window);
     figures.window_made = Clock::now();
-    std::unique_ptr<Presenter> presenter = make_presenter(window, options.window);
+    std::unique_ptr<Presenter> presenter = make_presenter(window, options);
     figures.presenter_made = Clock::now();
     if (!presenter) {
         std::cerr << "advert: cannot draw in the window: " << SDL_GetError() << '\n';
@@ -164,8 +164,8 @@ int run_window(const Options& options) {
     std::string error;
     uint64_t behind = 0;
     {
-        ShowThread show(exchange, options, hooks, frame_event);
-        std::thread show_thread([&show] { show.run(); });
+        ShowThread pacer(exchange, show, hooks, frame_event);
+        std::thread show_thread([&pacer] { pacer.run(); });
 
         auto request_end = [&exchange] {
             std::lock_guard lock(exchange.mutex);

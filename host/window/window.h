@@ -2,13 +2,19 @@
 #ifndef ADVERT_HOST_WINDOW_WINDOW_H
 #define ADVERT_HOST_WINDOW_WINDOW_H
 
-#include "host/options.h"
+#include "show_pc/run_show.h"
 
 namespace host {
 
+struct WindowOptions {
+    bool fullscreen = false;
+    int scale = 0;               // integer prescale; 0 = fit the window
+    bool square_pixels = false;  // 320 × 200 at 1:1 instead of 4:3
+};
+
 // Opens the window and plays the show until its end; returns the process's
 // exit status (the show's, or 1 when no display can be opened).
-int run_window(const Options& options);
+int run_window(const show_pc::Settings& show, const WindowOptions& options);
 
 }  // namespace host
 

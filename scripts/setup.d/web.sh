@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The web page's test driver: playwright-core (driving Debian's Chromium) and
-# pngjs from npm into web/node_modules, at the versions web/package-lock.json
+# pngjs from npm into tests/web/node_modules, at the versions tests/web/package-lock.json
 # pins; skipped when they are already there at those versions.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/as_root.sh
-cd web
+cd tests/web
 if ! command -v npm >/dev/null 2>&1; then
     # Debian's nodejs comes without npm; a Node.js that bundles its own npm
     # conflicts with Debian's npm package, so it is only installed when

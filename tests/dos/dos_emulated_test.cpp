@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "dos_pc.h"
+#include "dos/pc/dos_pc.h"
 #include "emu/program.h"
 #include "emu/vga_timing.h"
 #include "assets/advert_data.h"
-#include "host/custom/advert_block.h"
-#include "host/custom/dos_writer.h"
-#include "host/embedded.h"
-#include "host/show_program.h"
+#include "maker/advert_block.h"
+#include "maker/dos_writer.h"
+#include "maker/embedded.h"
+#include "show_pc/show_program.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ const Program& advert_com() {
 }
 
 emu::MachineConfig config(emu::Adapter adapter) {
-    emu::MachineConfig c = host::show_config();
+    emu::MachineConfig c = show_pc::show_config();
     c.adapter = adapter;
     return c;
 }
@@ -174,11 +174,11 @@ TEST(DosEmulated, ScreensEqualTheNativeBuildsThroughTheShow) {
 // The example advert, written into a DOS program from the template without
 // a compiler, against the native build given the same data block.
 TEST(DosEmulated, AWrittenProgramEqualsTheNativeBuildWithTheSameAdvert) {
-    const std::vector<uint8_t> block = host::advert_block_from_files(
+    const std::vector<uint8_t> block = maker::advert_block_from_files(
         ADVERT_EXAMPLES "/boards.txt", ADVERT_EXAMPLES "/logo.png");
     emu::MachineConfig native = config(emu::Adapter::vga);
     native.data = block;
-    expect_screens_equal_the_native_builds(host::dos_program(block), native);
+    expect_screens_equal_the_native_builds(maker::dos_program(block), native);
 }
 
 // The writer's heap check against the program itself: the widest logo of
@@ -187,21 +187,21 @@ TEST(DosEmulated, AWrittenProgramEqualsTheNativeBuildWithTheSameAdvert) {
 TEST(DosEmulated, TheWritersHeapCheckIsTheProgramsOwnLimit) {
     uint16_t widest = 0;
     for (uint16_t w = 1; w <= 320; ++w) {
-        if (host::dos_heap_needed(w, 60) <= host::dos_heap_capacity(advert::block_size_for(w, 60))) {
+        if (maker::dos_heap_needed(w, 60) <= maker::dos_heap_capacity(advert::block_size_for(w, 60))) {
             widest = w;
         }
     }
     for (const uint16_t width : {widest, static_cast<uint16_t>(widest + 1)}) {
         SCOPED_TRACE(std::to_string(width) + " x 60");
-        const host::Logo logo{width, 60, std::vector<uint8_t>(width * 60u, 106)};
-        const std::vector<uint8_t> block = host::make_advert_block(std::nullopt, logo);
-        std::vector<uint8_t> com(host::embedded::advert_com,
-                                 host::embedded::advert_com + host::embedded::advert_com_block_offset);
+        const maker::Logo logo{width, 60, std::vector<uint8_t>(width * 60u, 106)};
+        const std::vector<uint8_t> block = maker::make_advert_block(std::nullopt, logo);
+        std::vector<uint8_t> com(maker::embedded::advert_com,
+                                 maker::embedded::advert_com + maker::embedded::advert_com_block_offset);
         com.insert(com.end(), block.begin(), block.end());
         if (width == widest) {
-            EXPECT_EQ(com, host::dos_program(block));
+            EXPECT_EQ(com, maker::dos_program(block));
         } else {
-            EXPECT_THROW(host::dos_program(block), host::AdvertFileError);
+            EXPECT_THROW(maker::dos_program(block), maker::AdvertFileError);
         }
         emu::Machine machine(config(emu::Adapter::vga));
         quiet(machine);

@@ -10,17 +10,17 @@
 #include "assets/advert_data.h"
 #include "emu/program.h"
 #include "emu/vga_timing.h"
-#include "host/custom/advert_block.h"
-#include "host/custom/logo_png.h"
-#include "host/show_program.h"
+#include "maker/advert_block.h"
+#include "maker/logo_png.h"
+#include "show_pc/show_program.h"
 #include "vga/display.h"
 #include "vga/text_gradient.h"
 #include "../test_support.h"
 
 namespace {
 
-host::BoardRows example_rows() {
-    host::BoardRows rows;
+maker::BoardRows example_rows() {
+    maker::BoardRows rows;
     const char* texts[7] = {"Caf\x82 Nocturne       (021)", "Lighthouse Relay    (043)",
                             "The Copper Kettle   (065)", "M\x81hlenberg Online   (087)",
                             "                         ", "Se\xA4or Modem         (019)",
@@ -33,11 +33,11 @@ host::BoardRows example_rows() {
 
 // A logo of the size in the colours the fireworks leave alone, none of them
 // 0 unless `with_black`, so that every one of its pixels shows.
-host::Logo patterned(uint16_t width, uint16_t height, bool with_black = false) {
-    host::Logo logo{width, height, {}};
+maker::Logo patterned(uint16_t width, uint16_t height, bool with_black = false) {
+    maker::Logo logo{width, height, {}};
     std::vector<uint8_t> colours;
     for (int k = with_black ? 0 : 1; k < 256; ++k) {
-        if (!host::fireworks_colour(static_cast<uint8_t>(k))) {
+        if (!maker::fireworks_colour(static_cast<uint8_t>(k))) {
             colours.push_back(static_cast<uint8_t>(k));
         }
     }
@@ -48,11 +48,11 @@ host::Logo patterned(uint16_t width, uint16_t height, bool with_black = false) {
 }
 
 TEST(AdvertBlock, TheDefaultAndAMadeBlockPassTheCheckAndCorruptionsDoNot) {
-    const std::vector<uint8_t> standard = host::default_advert_block();
+    const std::vector<uint8_t> standard = show_pc::default_advert_block();
     EXPECT_EQ(advert::check_advert_block(standard.data(), static_cast<uint32_t>(standard.size())), nullptr);
     EXPECT_EQ(standard.size(), 296u + 158u * 67u);
 
-    const std::vector<uint8_t> made = host::make_advert_block(example_rows(), patterned(201, 73));
+    const std::vector<uint8_t> made = maker::make_advert_block(example_rows(), patterned(201, 73));
     ASSERT_EQ(made.size(), 296u + 201u * 73u);
     EXPECT_EQ(advert::read16(&made[8]), made.size());
     EXPECT_EQ(advert::read16(&made[10]), 201);
@@ -61,10 +61,10 @@ TEST(AdvertBlock, TheDefaultAndAMadeBlockPassTheCheckAndCorruptionsDoNot) {
     EXPECT_EQ(made[296 + 201 * 73 - 1], patterned(201, 73).pixels.back());
 
     // Either part left out is the default's.
-    const std::vector<uint8_t> only_rows = host::make_advert_block(example_rows(), std::nullopt);
+    const std::vector<uint8_t> only_rows = maker::make_advert_block(example_rows(), std::nullopt);
     EXPECT_EQ(std::vector<uint8_t>(only_rows.begin() + 296, only_rows.end()),
               std::vector<uint8_t>(standard.begin() + 296, standard.end()));
-    const std::vector<uint8_t> neither = host::make_advert_block(std::nullopt, std::nullopt);
+    const std::vector<uint8_t> neither = maker::make_advert_block(std::nullopt, std::nullopt);
     EXPECT_EQ(neither, standard);
 
     const struct {
@@ -103,7 +103,7 @@ struct Played {
 
 Played play(const std::vector<uint8_t>& block, uint32_t heap = 65536, double shot = 4.9,
             double key = 5.0) {
-    emu::MachineConfig config = host::show_config(block);
+    emu::MachineConfig config = show_pc::show_config(block);
     config.heap_capacity = heap;
     emu::Machine machine(config);
     machine.set_print_sink([](std::string_view) {});
@@ -122,8 +122,8 @@ Played play(const std::vector<uint8_t>& block, uint32_t heap = 65536, double sho
 }
 
 TEST(AdvertBlock, TheShowPlaysTheLogoAndRowsOfItsBlock) {
-    const host::Logo logo = patterned(201, 73, true);
-    const Played played = play(host::make_advert_block(example_rows(), logo));
+    const maker::Logo logo = patterned(201, 73, true);
+    const Played played = play(maker::make_advert_block(example_rows(), logo));
     ASSERT_EQ(played.status, 0);
     ASSERT_EQ(played.screen.mode, 0x13);
 
@@ -154,7 +154,7 @@ TEST(AdvertBlock, TheShowPlaysTheLogoAndRowsOfItsBlock) {
 
 // Both logo buffers come before the mode switch, the seven lines after it.
 TEST(AdvertBlock, ALogoTooLargeForTheHeapTakesTheShowsOwnOutOfMemoryPaths) {
-    const std::vector<uint8_t> block = host::make_advert_block(std::nullopt, patterned(320, 74));
+    const std::vector<uint8_t> block = maker::make_advert_block(std::nullopt, patterned(320, 74));
     const uint32_t picture = 320 * 74;
     const struct {
         const char* what;
@@ -180,18 +180,18 @@ TEST(AdvertBlock, ALogoTooLargeForTheHeapTakesTheShowsOwnOutOfMemoryPaths) {
 // screen in every colour but theirs: not one of its pixels changes. With a
 // colour of a burst in it, the same show eats into it.
 TEST(AdvertBlock, FireworksLeaveALogoOfTheAllowedColoursWhole) {
-    const host::Logo logo = patterned(320, 74);
-    const Played played = play(host::make_advert_block(std::nullopt, logo), 200000, 600.0, 600.5);
+    const maker::Logo logo = patterned(320, 74);
+    const Played played = play(maker::make_advert_block(std::nullopt, logo), 200000, 600.0, 600.5);
     ASSERT_EQ(played.status, 0);
     ASSERT_EQ(played.screen.mode, 0x13);
     EXPECT_EQ(std::vector<uint8_t>(played.screen.pixels.begin(), played.screen.pixels.begin() + 320 * 74),
               logo.pixels);
 
-    host::Logo eaten = logo;
+    maker::Logo eaten = logo;
     for (size_t k = 0; k < eaten.pixels.size(); k += 3) {
         eaten.pixels[k] = 72;  // a burst's colour: refused in a PNG
     }
-    const Played spoilt = play(host::make_advert_block(std::nullopt, eaten), 200000, 600.0, 600.5);
+    const Played spoilt = play(maker::make_advert_block(std::nullopt, eaten), 200000, 600.0, 600.5);
     EXPECT_NE(std::vector<uint8_t>(spoilt.screen.pixels.begin(), spoilt.screen.pixels.begin() + 320 * 74),
               eaten.pixels);
 }

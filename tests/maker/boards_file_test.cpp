@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "host/custom/boards_file.h"
+#include "maker/boards_file.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ std::string repeat(const std::string& piece, int n) {
 
 std::string refusal(const std::string& text) {
     try {
-        host::parse_boards(text, "b.txt");
-    } catch (const host::AdvertFileError& error) {
+        maker::parse_boards(text, "b.txt");
+    } catch (const maker::AdvertFileError& error) {
         return error.what();
     }
     return "(accepted)";
@@ -92,7 +92,7 @@ TEST(BoardsFile, LinesBecomeRowsOfTwentyFiveCodePage437Characters) {
         "x\n"
         "abcdefghijklmnopqrstuvwxy\n"
         "\xCE\xB1\xCF\x80 \xE2\x94\x82";
-    const host::BoardRows rows = host::parse_boards(text, "b.txt");
+    const maker::BoardRows rows = maker::parse_boards(text, "b.txt");
     EXPECT_EQ(rows[0], "Caf\x82 Nocturne       (021)");
     EXPECT_EQ(rows[1], std::string(25, ' '));
     EXPECT_EQ(rows[2], "Se\xA4or \x04" + std::string(18, ' '));
@@ -103,14 +103,14 @@ TEST(BoardsFile, LinesBecomeRowsOfTwentyFiveCodePage437Characters) {
 
     // Six lines and a blank seventh: its line end makes it a line.
     const std::string six = kSeven.substr(0, kSeven.rfind("Iron"));
-    EXPECT_EQ(host::parse_boards(six + "\n", "b.txt")[6], std::string(25, ' '));
+    EXPECT_EQ(maker::parse_boards(six + "\n", "b.txt")[6], std::string(25, ' '));
 }
 
 TEST(BoardsFile, ReadingAFileThatIsNotThereNamesIt) {
     try {
-        host::read_boards_file("/nonexistent/boards.txt");
+        maker::read_boards_file("/nonexistent/boards.txt");
         FAIL() << "accepted";
-    } catch (const host::AdvertFileError& error) {
+    } catch (const maker::AdvertFileError& error) {
         EXPECT_EQ(std::string(error.what()),
                   "/nonexistent/boards.txt: cannot be read: No such file or directory");
     }
@@ -134,16 +134,16 @@ TEST(BoardsFile, CodePage437AgreesWithTheCLibraryAndRoundTrips) {
         size_t out_left = 4;
         ASSERT_NE(iconv(cd, &in_at, &in_left, &out_at, &out_left), static_cast<size_t>(-1)) << b;
         const char32_t expected = out[0] | (out[1] << 8) | (out[2] << 16);
-        EXPECT_EQ(host::cp437_to_unicode(static_cast<uint8_t>(b)), expected) << "byte " << b;
+        EXPECT_EQ(maker::cp437_to_unicode(static_cast<uint8_t>(b)), expected) << "byte " << b;
     }
     iconv_close(cd);
     for (int b = 1; b < 0x100; ++b) {
-        EXPECT_EQ(host::cp437_from_unicode(host::cp437_to_unicode(static_cast<uint8_t>(b))), b);
+        EXPECT_EQ(maker::cp437_from_unicode(maker::cp437_to_unicode(static_cast<uint8_t>(b))), b);
     }
-    EXPECT_EQ(host::cp437_from_unicode(0x2302), 0x7F);  // ⌂, not DEL
-    EXPECT_EQ(host::cp437_from_unicode(0x263A), 0x01);  // ☺
-    EXPECT_EQ(host::cp437_from_unicode(0x7F), -1);
-    EXPECT_EQ(host::cp437_from_unicode(0x0A), -1);
+    EXPECT_EQ(maker::cp437_from_unicode(0x2302), 0x7F);  // ⌂, not DEL
+    EXPECT_EQ(maker::cp437_from_unicode(0x263A), 0x01);  // ☺
+    EXPECT_EQ(maker::cp437_from_unicode(0x7F), -1);
+    EXPECT_EQ(maker::cp437_from_unicode(0x0A), -1);
 }
 
 }  // namespace

@@ -8,17 +8,17 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "host/custom/boards_file.h"
-#include "host/custom/logo_png.h"
-#include "host/png_file.h"
+#include "emu/dac_colour.h"
+#include "maker/boards_file.h"
+#include "maker/logo_png.h"
 #include "png_fixture.h"
 
 namespace {
 
 std::string refusal(const std::string& path) {
     try {
-        host::read_logo_png(path);
-    } catch (const host::AdvertFileError& error) {
+        maker::read_logo_png(path);
+    } catch (const maker::AdvertFileError& error) {
         return error.what();
     }
     return "(accepted)";
@@ -32,7 +32,7 @@ std::vector<unsigned char> filled(int width, int height, unsigned char index) {
 std::vector<uint8_t> allowed_colours() {
     std::vector<uint8_t> colours;
     for (int k = 0; k < 256; ++k) {
-        if (!host::fireworks_colour(static_cast<uint8_t>(k))) {
+        if (!maker::fireworks_colour(static_cast<uint8_t>(k))) {
             colours.push_back(static_cast<uint8_t>(k));
         }
     }
@@ -49,7 +49,7 @@ TEST(LogoPng, TheColoursOfTheRocketAndTheBurstsAreTheFireworks) {
                  {131, true},  {146, true},  {147, false}, {161, false}, {162, true},
                  {177, true},  {178, false}, {255, false}};
     for (const auto& c : cases) {
-        EXPECT_EQ(host::fireworks_colour(static_cast<uint8_t>(c.colour)), c.fireworks) << c.colour;
+        EXPECT_EQ(maker::fireworks_colour(static_cast<uint8_t>(c.colour)), c.fireworks) << c.colour;
     }
     EXPECT_EQ(allowed_colours().size(), 256u - 1 - 38 - 32 - 16);
 }
@@ -107,7 +107,7 @@ TEST(LogoPng, AnIndexedPngKeepsItsIndicesWhateverItsPalette) {
         pixels[k] = allowed[(k * 7) % allowed.size()];
     }
     fixture::write_png(folder.file("big.png"), 320, 74, PNG_COLOR_TYPE_PALETTE, pixels);
-    const host::Logo big = host::read_logo_png(folder.file("big.png"));
+    const maker::Logo big = maker::read_logo_png(folder.file("big.png"));
     EXPECT_EQ(big.width, 320);
     EXPECT_EQ(big.height, 74);
     EXPECT_EQ(big.pixels, std::vector<uint8_t>(pixels.begin(), pixels.end()));
@@ -115,7 +115,7 @@ TEST(LogoPng, AnIndexedPngKeepsItsIndicesWhateverItsPalette) {
     // Four bits a pixel, packed two to a byte in the file.
     std::vector<unsigned char> small = {0, 1, 2, 3, 4, 5, 6, 14, 13, 12, 11, 10, 9};
     fixture::write_png(folder.file("small.png"), 13, 1, PNG_COLOR_TYPE_PALETTE, small, 4);
-    const host::Logo four = host::read_logo_png(folder.file("small.png"));
+    const maker::Logo four = maker::read_logo_png(folder.file("small.png"));
     EXPECT_EQ(four.width, 13);
     EXPECT_EQ(four.pixels, std::vector<uint8_t>(small.begin(), small.end()));
 }
@@ -129,18 +129,18 @@ TEST(LogoPng, TruecolourAndGreyAreMatchedToTheNearestColoursTheFireworksLeaveAlo
         255, 255, 255, 0,   255, 0, 0, 128,   255, 255, 255, 255,
     };
     fixture::write_png(folder.file("rgba.png"), 6, 1, PNG_COLOR_TYPE_RGB_ALPHA, rgba);
-    const host::Logo logo = host::read_logo_png(folder.file("rgba.png"));
+    const maker::Logo logo = maker::read_logo_png(folder.file("rgba.png"));
     ASSERT_EQ(logo.pixels.size(), 6u);
     EXPECT_EQ(logo.pixels[0], 0);   // black: 0, not its twin 1
     EXPECT_EQ(logo.pixels[1], 96);  // full green: 96, not its twin 97
-    EXPECT_FALSE(host::fireworks_colour(logo.pixels[2])) << int(logo.pixels[2]);
+    EXPECT_FALSE(maker::fireworks_colour(logo.pixels[2])) << int(logo.pixels[2]);
     EXPECT_EQ(logo.pixels[3], 0);   // under half opaque: the background
     EXPECT_EQ(logo.pixels[4], 33);  // full red (33, as 56 lies in a burst's range)
     EXPECT_EQ(logo.pixels[5], 16);  // white
 
     const std::vector<unsigned char> grey = {0, 255, 0x55};
     fixture::write_png(folder.file("grey.png"), 3, 1, PNG_COLOR_TYPE_GRAY, grey);
-    const host::Logo greys = host::read_logo_png(folder.file("grey.png"));
+    const maker::Logo greys = maker::read_logo_png(folder.file("grey.png"));
     EXPECT_EQ(greys.pixels, (std::vector<uint8_t>{0, 16, 9}));
 
     // Across the colour cube nothing matches a fireworks colour, and every
@@ -148,22 +148,22 @@ TEST(LogoPng, TruecolourAndGreyAreMatchedToTheNearestColoursTheFireworksLeaveAlo
     for (int r = 0; r < 256; r += 15) {
         for (int g = 0; g < 256; g += 15) {
             for (int b = 0; b < 256; b += 15) {
-                const uint8_t c = host::nearest_logo_colour(static_cast<uint8_t>(r),
+                const uint8_t c = maker::nearest_logo_colour(static_cast<uint8_t>(r),
                                                             static_cast<uint8_t>(g),
                                                             static_cast<uint8_t>(b));
-                ASSERT_FALSE(host::fireworks_colour(c)) << r << ' ' << g << ' ' << b;
+                ASSERT_FALSE(maker::fireworks_colour(c)) << r << ' ' << g << ' ' << b;
                 ASSERT_LT(c, advert::kPaletteColours);
             }
         }
     }
     const uint8_t* palette = advert::palette_data();
     for (int k = 0; k < advert::kPaletteColours; ++k) {
-        if (host::fireworks_colour(static_cast<uint8_t>(k))) {
+        if (maker::fireworks_colour(static_cast<uint8_t>(k))) {
             continue;
         }
-        const uint8_t c = host::nearest_logo_colour(host::expand_level(palette[3 * k]),
-                                                    host::expand_level(palette[3 * k + 1]),
-                                                    host::expand_level(palette[3 * k + 2]));
+        const uint8_t c = maker::nearest_logo_colour(emu::dac_level_to_8bit(palette[3 * k]),
+                                                    emu::dac_level_to_8bit(palette[3 * k + 1]),
+                                                    emu::dac_level_to_8bit(palette[3 * k + 2]));
         EXPECT_LE(c, k);
         EXPECT_EQ(std::vector<uint8_t>(palette + 3 * c, palette + 3 * c + 3),
                   std::vector<uint8_t>(palette + 3 * k, palette + 3 * k + 3))

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "assets/advert_data.h"
-#include "host/custom/advert_block.h"
-#include "host/custom/dos_writer.h"
-#include "host/embedded.h"
-#include "host/show_program.h"
+#include "maker/advert_block.h"
+#include "maker/dos_writer.h"
+#include "maker/embedded.h"
+#include "show_pc/show_program.h"
 #include "png_fixture.h"
 
 namespace {
@@ -51,23 +51,23 @@ Ran advert(const std::string& args, const fixture::Folder& folder) {
     return run;
 }
 
-host::Logo solid(uint16_t width, uint16_t height) {
-    return host::Logo{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height, 106)};
+maker::Logo solid(uint16_t width, uint16_t height) {
+    return maker::Logo{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height, 106)};
 }
 
 TEST(DosWriter, TheDefaultAdvertGivesTheBuildsOwnProgramByteForByte) {
-    EXPECT_EQ(host::dos_program(host::default_advert_block()), read_bytes(ADVERT_DOS_DIR "/ADVERT.COM"));
+    EXPECT_EQ(maker::dos_program(show_pc::default_advert_block()), read_bytes(ADVERT_DOS_DIR "/ADVERT.COM"));
     // The writer's heap figures are the build's for the default block.
-    EXPECT_EQ(host::dos_heap_needed(158, 67), host::embedded::advert_com_heap_needed);
-    EXPECT_EQ(host::dos_heap_capacity(static_cast<uint32_t>(host::default_advert_block().size())),
-              host::embedded::advert_com_heap_capacity);
+    EXPECT_EQ(maker::dos_heap_needed(158, 67), maker::embedded::advert_com_heap_needed);
+    EXPECT_EQ(maker::dos_heap_capacity(static_cast<uint32_t>(show_pc::default_advert_block().size())),
+              maker::embedded::advert_com_heap_capacity);
 
     // Another block: the same code and data before it, the block after.
-    const std::vector<uint8_t> block = host::make_advert_block(std::nullopt, solid(100, 30));
-    const std::vector<uint8_t> program = host::dos_program(block);
-    const uint32_t offset = host::embedded::advert_com_block_offset;
+    const std::vector<uint8_t> block = maker::make_advert_block(std::nullopt, solid(100, 30));
+    const std::vector<uint8_t> program = maker::dos_program(block);
+    const uint32_t offset = maker::embedded::advert_com_block_offset;
     ASSERT_EQ(program.size(), offset + block.size());
-    EXPECT_TRUE(std::equal(program.begin(), program.begin() + offset, host::embedded::advert_com));
+    EXPECT_TRUE(std::equal(program.begin(), program.begin() + offset, maker::embedded::advert_com));
     EXPECT_TRUE(std::equal(block.begin(), block.end(), program.begin() + offset));
 }
 
@@ -77,20 +77,20 @@ TEST(DosWriter, TheHeapCheckRefusesTheFirstLogoThatDoesNotFit) {
     uint16_t widest = 0;
     for (uint16_t w = 1; w <= 320; ++w) {
         const uint32_t size = advert::block_size_for(w, 60);
-        if (host::dos_heap_needed(w, 60) <= host::dos_heap_capacity(size)) {
+        if (maker::dos_heap_needed(w, 60) <= maker::dos_heap_capacity(size)) {
             widest = w;
         }
     }
     ASSERT_GT(widest, 158);
     ASSERT_LT(widest, 320);
-    EXPECT_NO_THROW(host::dos_program(host::make_advert_block(std::nullopt, solid(widest, 60))));
+    EXPECT_NO_THROW(maker::dos_program(maker::make_advert_block(std::nullopt, solid(widest, 60))));
     const uint16_t over = static_cast<uint16_t>(widest + 1);
     try {
-        host::dos_program(host::make_advert_block(std::nullopt, solid(over, 60)));
+        maker::dos_program(maker::make_advert_block(std::nullopt, solid(over, 60)));
         FAIL() << "accepted " << over << " x 60";
-    } catch (const host::AdvertFileError& error) {
-        const uint32_t needed = host::dos_heap_needed(over, 60);
-        const uint32_t capacity = host::dos_heap_capacity(advert::block_size_for(over, 60));
+    } catch (const maker::AdvertFileError& error) {
+        const uint32_t needed = maker::dos_heap_needed(over, 60);
+        const uint32_t capacity = maker::dos_heap_capacity(advert::block_size_for(over, 60));
         const std::string message = error.what();
         EXPECT_EQ(message.rfind("a " + std::to_string(over) + " x 60 logo does not fit the DOS program", 0), 0u)
             << message;
@@ -155,10 +155,10 @@ TEST(AdvertCommandLine, TheExampleAdvertIsWrittenForDosAndTheWebAndRecorded) {
     fixture::Folder folder;
     const std::string files = std::string("--boards ") + ADVERT_EXAMPLES + "/boards.txt --logo " +
                               ADVERT_EXAMPLES + "/logo.png";
-    const std::vector<uint8_t> block = host::advert_block_from_files(
+    const std::vector<uint8_t> block = maker::advert_block_from_files(
         std::string(ADVERT_EXAMPLES) + "/boards.txt", std::string(ADVERT_EXAMPLES) + "/logo.png");
     ASSERT_EQ(advert(files + " --write-dos " + folder.file("NORTH.COM"), folder).status, 0);
-    EXPECT_EQ(read_bytes(folder.file("NORTH.COM")), host::dos_program(block));
+    EXPECT_EQ(read_bytes(folder.file("NORTH.COM")), maker::dos_program(block));
 
     const Ran web = advert(files + " --write-web " + folder.file("site"), folder);
     if (ADVERT_CARRIES_WEB_PAGE) {

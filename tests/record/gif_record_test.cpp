@@ -18,11 +18,11 @@ double frame_time(size_t n) {
     return static_cast<double>(n) * kCentisecondsPerFrame;
 }
 
-host::Options record_options(const fs::path& file, double length, uint32_t speed) {
-    host::Options options;
+Recording record_options(const fs::path& file, double length, uint32_t speed) {
+    Recording options;
     options.record.file = file.string();
     options.record.length = length;
-    options.machine.cycles_per_ms = speed;
+    options.show.machine.cycles_per_ms = speed;
     return options;
 }
 
@@ -49,8 +49,8 @@ class GifRecording : public testing::TestWithParam<ShowCase> {};
 TEST_P(GifRecording, FramesAndDelaysFollowTheEmulatedScreen) {
     const ShowCase show = GetParam();
     const fs::path dir = scratch_dir(show.name);
-    const host::Options options = record_options(dir / "show.gif", show.length, show.speed);
-    ASSERT_EQ(host::run_record(options), 0);
+    const Recording options = record_options(dir / "show.gif", show.length, show.speed);
+    ASSERT_EQ(run_record(options), 0);
     const std::vector<Picture> truth = emulated_frames(options);
     ASSERT_GT(truth.size(), 10u);
     const bool flashed = std::any_of(truth.begin(), truth.end(), [](const Picture& p) {
@@ -136,10 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GifRecordingFile, SameOptionsGiveTheSameBytes) {
     const fs::path dir = scratch_dir("same");
-    const host::Options one = record_options(dir / "one.gif", 5, 6000);
-    const host::Options two = record_options(dir / "two.gif", 5, 6000);
-    ASSERT_EQ(host::run_record(one), 0);
-    ASSERT_EQ(host::run_record(two), 0);
+    const Recording one = record_options(dir / "one.gif", 5, 6000);
+    const Recording two = record_options(dir / "two.gif", 5, 6000);
+    ASSERT_EQ(run_record(one), 0);
+    ASSERT_EQ(run_record(two), 0);
     const std::string a = read_file(one.record.file);
     EXPECT_GT(a.size(), 1000u);
     EXPECT_TRUE(a == read_file(two.record.file));

@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "emu/dac_colour.h"
 #include "emu/machine.h"
 #include "emu/program.h"
 #include "emu/vga_timing.h"
-#include "host/options.h"
-#include "host/png_file.h"
+#include "host/record/record.h"
 
 extern char** environ;
 
@@ -36,14 +36,24 @@ namespace fs = std::filesystem;
 using Picture = std::vector<uint32_t>;  // 320 × 200, 0xRRGGBB
 
 inline uint32_t rgb(const uint8_t level[3]) {
-    return (uint32_t{host::expand_level(level[0])} << 16) |
-           (uint32_t{host::expand_level(level[1])} << 8) | host::expand_level(level[2]);
+    return (uint32_t{emu::dac_level_to_8bit(level[0])} << 16) |
+           (uint32_t{emu::dac_level_to_8bit(level[1])} << 8) | emu::dac_level_to_8bit(level[2]);
+}
+
+// What a recording is made of: the show's settings and the recording's own.
+struct Recording {
+    show_pc::Settings show;
+    host::RecordOptions record;
+};
+
+inline int run_record(const Recording& recording) {
+    return host::run_record(recording.show, recording.record, {});
 }
 
 // The screen at every frame boundary from the first in mode 13h to the
 // last before the display leaves it: the truth a recording must show.
-inline std::vector<Picture> emulated_frames(const host::Options& options) {
-    emu::Machine machine(options.machine);
+inline std::vector<Picture> emulated_frames(const Recording& options) {
+    emu::Machine machine(options.show.machine);
     machine.press_key(emu::seconds_to_dots(options.record.length), ' ');
     std::vector<Picture> frames;
     uint64_t boundary = 0;

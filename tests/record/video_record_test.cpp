@@ -45,9 +45,9 @@ TEST_P(VideoRecording, HoldsEveryFrameAtTheDisplayRate) {
     const VideoCase c = GetParam();
     const fs::path dir = scratch_dir(std::string("video-") + c.extension);
     const fs::path file = dir / (std::string("show.") + c.extension);
-    host::Options options;
+    Recording options;
     options.record.length = 2;
-    options.machine.cycles_per_ms = 6000;
+    options.show.machine.cycles_per_ms = 6000;
     const Outcome run = run_advert({"--record", file.string(), "--length", "2", "--speed", "6000"});
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "");

@@ -16,14 +16,14 @@ fail() {
     failures=$((failures + 1))
 }
 
-# A tree with the real scripts, the given package list and the web folder's
+# A tree with the real scripts, the given package list and the web tests'
 # lock file; a bin folder with the tools.
 make_tree() {
     local tree="$scratch/$1"
-    mkdir -p "$tree/web" "$tree/bin"
+    mkdir -p "$tree/tests/web" "$tree/bin"
     cp -r "$source_root/scripts" "$tree/"
     printf '%s\n' "${@:2}" > "$tree/scripts/debian-packages.txt"
-    cp "$source_root/web/package-lock.json" "$tree/web/"
+    cp "$source_root/tests/web/package-lock.json" "$tree/tests/web/"
     for tool in bash env dirname grep dpkg-query id cmp cp cat chmod mkdir; do
         ln -s "$(command -v "$tool")" "$tree/bin/$tool"
     done

@@ -8,7 +8,7 @@ import path from 'node:path';
 import {test} from 'node:test';
 import {fileURLToPath} from 'node:url';
 
-const script = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'build.sh');
+const script = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'web', 'build.sh');
 const USAGE = 'usage: web/build.sh OUT [--generated DIR] [--werror]\n';
 
 test('a wrong command line gives one line and status 2, and builds nothing', () => {

@@ -7,7 +7,7 @@ built=$1
 out=$2
 shift 2
 rm -rf "$out"
-bash "$(dirname "$0")/../build.sh" "$out" "$@"
+bash "$(dirname "$0")/../../web/build.sh" "$out" "$@"
 for file in advert.html advert.js advert.wasm; do
     if ! cmp -s "$built/$file" "$out/site/$file"; then
         echo "FAIL: web/build.sh made another $file than the build's ($built/$file)" >&2

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/window/dos_keys.h"
+#include "host/window/private/dos_keys.h"
 
 namespace {
 

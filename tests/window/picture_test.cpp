@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "host/window/picture.h"
+#include "host/window/private/picture.h"
 
 namespace {
 

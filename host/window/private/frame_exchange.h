@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "emu/vga_timing.h"
-#include "host/window/dos_keys.h"
+#include "host/window/private/dos_keys.h"
 
 namespace host::win {
 

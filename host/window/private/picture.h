@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "emu/machine.h"
-#include "host/options.h"
+#include "host/window/window.h"
 
 namespace host {
 

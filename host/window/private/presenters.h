@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "host/options.h"
-#include "host/window/frame_exchange.h"
+#include "host/window/window.h"
+#include "host/window/private/frame_exchange.h"
 
 namespace host::win {
 

@@ -9,30 +9,32 @@
 #include <cstdint>
 
 #include "emu/machine.h"
-#include "host/options.h"
-#include "host/window/frame_exchange.h"
+#include "show_pc/run_show.h"
+#include "host/window/private/frame_exchange.h"
 
 namespace host::win {
 
 class ShowThread {
 public:
-    ShowThread(Exchange& exchange, const Options& options, const Hooks& hooks,
+    ShowThread(Exchange& exchange, const show_pc::Settings& show, const Hooks& hooks,
                uint32_t frame_event)
-        : exchange_(exchange), options_(options), hooks_(hooks), frame_event_(frame_event) {}
+        : exchange_(exchange), show_(show), hooks_(hooks), frame_event_(frame_event) {}
 
     void run();
 
 private:
     // Takes the keys that came in and tells whether the show is to end.
     bool take_input(emu::Machine& machine, std::unique_lock<std::mutex>& lock);
-    uint64_t end_now(emu::Machine& machine);
-    uint64_t at_frame(emu::Machine& machine);
+    // Presses the ending key; returns false: no more pacing.
+    bool end_now(emu::Machine& machine);
+    // Paces frame k and hands it over; false once the show is to end.
+    bool at_frame(emu::Machine& machine, uint64_t frame);
     // The show reads a key and none is coming: wait for the user's.
     void wait_for_key(emu::Machine& machine);
     void notify_window_locked();
 
     Exchange& exchange_;
-    const Options& options_;
+    const show_pc::Settings& show_;
     const Hooks& hooks_;
     const uint32_t frame_event_;
     Clock::time_point start_;
