@@ -4,9 +4,8 @@
 
 #include <cstdio>
 
-#include "emu/program.h"
 #include "emu/vga_timing.h"
-#include "show_pc/show_program.h"
+#include "show_pc/run_show.h"
 
 namespace {
 
@@ -25,11 +24,11 @@ int main() {
     const double start = cpu_seconds();
     double virtual_seconds = 0;
     for (int run = 0; run < kRuns; ++run) {
-        emu::Machine machine(show_pc::show_config());
-        machine.set_print_sink(nullptr);
-        machine.press_key(emu::seconds_to_dots(kShowSeconds), ' ');
-        emu::run(machine);
-        virtual_seconds += emu::dots_to_seconds(machine.now());
+        show_pc::Settings show;
+        show.key_times = {kShowSeconds};
+        show_pc::Hooks hooks;
+        hooks.print = show_pc::quiet();
+        virtual_seconds += emu::dots_to_seconds(show_pc::run_show(show, hooks).ended);
     }
     const double cpu = cpu_seconds() - start;
     std::printf("headless show: %d runs of %.0f virtual s in %.3f CPU s\n", kRuns, kShowSeconds, cpu);

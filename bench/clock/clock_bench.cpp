@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "show_pc/show_program.h"
+#include "emu/dac_colour.h"
 #include "emu/machine.h"
-#include "emu/program.h"
 #include "emu/vga_timing.h"
 #include "pace.h"
+#include "show_pc/run_show.h"
 
 namespace fs = std::filesystem;
 
@@ -27,42 +27,43 @@ namespace {
 
 constexpr double kBeforeFireworks = 5.0;  // s: the zoom and the reveal at the slowest speed, and more
 
-uint8_t level_to_8(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
-
 // Colour 15 of the display palette, the rockets', as DOSBox 0.74 shows it.
 struct RocketColour {
     uint8_t rgb[3];
     RocketColour() {
         for (int i = 0; i < 3; ++i) {
-            rgb[i] = level_to_8(advert::palette_data()[15 * 3 + i]);
+            rgb[i] = emu::dac_level_to_8bit(advert::palette_data()[15 * 3 + i]);
         }
     }
 };
 const RocketColour kRocket;
 
 pace::Figures native_figures(uint32_t speed, double fireworks) {
-    emu::MachineConfig config = show_pc::show_config();
-    config.cycles_per_ms = speed;
-    emu::Machine machine(config);
-    machine.set_print_sink([](std::string_view) {});
-    machine.press_key(emu::seconds_to_dots(kBeforeFireworks + fireworks), ' ');
+    show_pc::Settings show;
+    show.machine.cycles_per_ms = speed;
+    show.key_times = {kBeforeFireworks + fireworks};
     pace::Meter meter(fireworks, kRocket.rgb);
     std::vector<uint8_t> rgb(pace::kWidth * pace::kHeight * 3);
-    uint64_t frame = 1;
-    machine.set_alarm(emu::kDotsPerFrame, [&](emu::Machine& m) -> uint64_t {
+    show_pc::Hooks hooks;
+    hooks.print = show_pc::quiet();
+    // Frame 0, the program's start, is still the DOS prompt.
+    hooks.frame = [&](emu::Machine& m, uint64_t frame) {
+        if (frame == 0) {
+            return true;
+        }
         const emu::Screen screen = m.screen();
         if (screen.mode == 0x13) {
             for (size_t k = 0; k < screen.pixels.size(); ++k) {
                 const uint8_t* c = screen.palette[screen.pixels[k]];
                 for (int i = 0; i < 3; ++i) {
-                    rgb[3 * k + static_cast<size_t>(i)] = level_to_8(c[i]);
+                    rgb[3 * k + static_cast<size_t>(i)] = emu::dac_level_to_8bit(c[i]);
                 }
             }
             meter.add(rgb.data());
         }
-        return ++frame * emu::kDotsPerFrame;
-    });
-    emu::run(machine);
+        return true;
+    };
+    show_pc::run_show(show, hooks);
     return meter.figures();
 }
 
@@ -125,6 +126,12 @@ void row(const char* name, const char* unit, double native, double dosbox) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --native: the native program's figures alone, without DOSBox.
+    const bool native_only = argc > 1 && std::string(argv[1]) == "--native";
+    if (native_only) {
+        --argc;
+        ++argv;
+    }
     const double fireworks = argc > 1 ? std::atof(argv[1]) : 50.0;
     std::vector<uint32_t> speeds;
     for (int k = 2; k < argc; ++k) {
@@ -139,12 +146,15 @@ int main(int argc, char** argv) {
     std::printf("|---|---|---|---|---|---|---|\n");
     for (uint32_t speed : speeds) {
         const pace::Figures n = native_figures(speed, fireworks);
-        const pace::Figures d = dosbox_figures(speed, fireworks);
         auto line = [&](const char* who, const pace::Figures& f) {
             std::printf("| %u | %s | %.2f s | %.2f s | %.0f px/s | %.2f | %.0f %% |\n", speed, who,
                         f.zoom, f.rise, f.rocket_speed, f.flash_restarts, 100.0 * f.red_share);
         };
         line("native", n);
+        if (native_only) {
+            continue;
+        }
+        const pace::Figures d = dosbox_figures(speed, fireworks);
         line("DOSBox", d);
         std::printf("\nN = %u: native against DOSBox\n", speed);
         row("zoom", "s", n.zoom, d.zoom);
