@@ -1,23 +1,19 @@
-// What the show's time costs on the emulated PC, in cycles as DOSBox's
-// normal core counts them: at `--speed N` a millisecond holds N cycles, as
-// at DOSBox's `cycles=fixed N`.
+// What time the emulated PC's operations take, in cycles as DOSBox's normal
+// core counts them: at `--speed N` a millisecond holds N cycles, as at
+// DOSBox's `cycles=fixed N`.
 //
-// The emulated PC sees the program only through its operations (platform/
-// platform.h), so each operation is charged the program's own code that
-// led up to it since the previous operation, and then its own code and
-// what the hardware or the service costs. All of these are measurements of
-// ADVERT.COM, the same show built for DOS, run instruction by instruction on
-// the emulated DOS PC with DOSBox's counting (dos/pc/dos_pc.h,
-// count_instructions; bench/clock/dos_trace prints every operation with
-// the cycles so far): the figures are the most common or the mean gap
-// between the return of one operation and the entry of the next, over a
-// 40-second show at 3000 cycles per millisecond. They are kept exact where
-// the code takes one path and averaged where it takes several (a rocket's
-// turn, a burst's pixels).
+// The PC charges the hardware's and the services' own share of each
+// operation (dosbox:: below). What the program's own code costs around its
+// operations belongs to the program: its host hands the machine a cost
+// profile (ProgramCosts) with the program, and without one the PC charges
+// the hardware's share alone.
 #ifndef ADVERT_EMU_COSTS_H
 #define ADVERT_EMU_COSTS_H
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace emu {
 
@@ -56,8 +52,6 @@ inline uint64_t service_cycles(uint8_t number, uint16_t ax, uint32_t cycles_per_
 
 }  // namespace dosbox
 
-namespace cost {
-
 // The default speed: cycles per millisecond, DOSBox's cycles=fixed 1000.
 constexpr uint32_t kDefaultCyclesPerMs = 1000;
 
@@ -65,8 +59,9 @@ constexpr uint32_t kDefaultCyclesPerMs = 1000;
 // in steps of this size.
 constexpr uint32_t kKeyWaitStep = 1000;
 
-// The operations as the cost table tells them apart: a port by its number,
-// a memory access by whether it reaches the screen.
+// The operations of the platform interface as a cost profile tells them
+// apart: a port by its number, a memory access by whether it reaches the
+// screen.
 enum class Op : uint8_t {
     start,  // the program's start, before its first operation
     bios,
@@ -91,40 +86,33 @@ enum class Op : uint8_t {
 };
 constexpr int kOps = static_cast<int>(Op::rand) + 1;
 
-// The cycles of one operation, with the show's code before it. It keeps
-// what the cost of the next one depends on: the operation before, and the
-// block being written.
-class ShowClock {
-public:
-    // size: the bytes of a block, an allocation, a string or a text; the AX
-    // register of a BIOS call. offset: where a block row goes.
-    uint64_t cycles(Op op, uint32_t size, uint16_t offset, uint32_t cycles_per_ms);
-    // The program's data block: its start-up moves it above the stack
-    // before main runs, which the start charges.
-    void set_data_block(uint32_t bytes) { data_block_ = bytes; }
-    // Whether the last operation was a row of a zoom step's block, and
-    // whether the given one would be the next row of that block.
-    bool scaled_row() const { return last_ == Op::block && scaled_block_; }
-    bool continues_scaled_block(Op op, uint32_t size, uint16_t offset) const {
-        return scaled_row() && next_row(op, size, offset);
-    }
-
-private:
-    uint64_t code_before(Op op, uint32_t size, uint16_t offset);
-    bool next_row(Op op, uint32_t size, uint16_t offset) const {
-        return op == Op::block && last_ == Op::block && size == block_size_ &&
-               offset == static_cast<uint16_t>(block_offset_ + 320);
-    }
-
-    Op last_ = Op::start;
-    uint16_t block_offset_ = 0;
-    uint32_t block_size_ = 0;
-    bool scaled_block_ = false;
-    uint32_t last_allocation_ = 0;
-    uint32_t data_block_ = 0;
+struct Operation {
+    Op op = Op::start;
+    // The bytes of a block, an allocation, a string or a text; the AX
+    // register of a BIOS call.
+    uint32_t size = 0;
+    uint16_t offset = 0;  // where a block goes
 };
 
-}  // namespace cost
+// The hardware's or the service's own share of an operation: a port's
+// wait, a BIOS or DOS service beyond its INT instruction.
+uint64_t hardware_cycles(const Operation& operation, uint32_t cycles_per_ms);
+
+// What a program's own code costs around its operations: each operation is
+// charged, before it takes effect, the program's code that led up to it
+// since the previous operation and its own code in the platform function.
+class ProgramCosts {
+public:
+    virtual ~ProgramCosts() = default;
+    virtual uint64_t cycles(const Operation& operation, uint32_t cycles_per_ms) = 0;
+};
+
+// A machine makes its own profile from this at its start, for the program's
+// data block (a profile may keep what its next figures depend on: the
+// operation before, say).
+using ProgramCostsMaker =
+    std::function<std::unique_ptr<ProgramCosts>(const std::vector<uint8_t>& data)>;
+
 }  // namespace emu
 
 #endif

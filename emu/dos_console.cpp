@@ -35,12 +35,12 @@ bool Machine::key_ready() const {
 }
 
 uint8_t Machine::dos_input_status() {
-    operation(cost::Op::input_status);
+    operation(Op::input_status);
     return key_ready() ? 0xFF : 0x00;
 }
 
 uint8_t Machine::dos_read_char() {
-    operation(cost::Op::read_char);
+    operation(Op::read_char);
     if (has_pending_scan_code_) {
         has_pending_scan_code_ = false;
         return pending_scan_code_;
@@ -52,7 +52,7 @@ uint8_t Machine::dos_read_char() {
         if (keys_.empty()) {
             throw std::runtime_error("the program waits for a key that never comes");
         }
-        spend(cost::kKeyWaitStep);
+        spend(kKeyWaitStep);
     }
     const Key key = keys_.front();
     keys_.pop_front();

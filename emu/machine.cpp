@@ -25,12 +25,14 @@ Machine::Machine(const MachineConfig& config) : config_(config), memory_(kMemory
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
     };
-    show_clock_.set_data_block(static_cast<uint32_t>(config_.data.size()));
+    if (config_.costs) {
+        costs_ = config_.costs(config_.data);
+    }
     install_video_rom();
     // The PC is found in 80 × 25 text mode at the DOS prompt.
     set_mode(3, true);
-    const char* prompt = "C:\\>advert";
-    for (size_t k = 0; prompt[k] != 0; ++k) {
+    const std::string prompt = "C:\\>" + config_.command;
+    for (size_t k = 0; k < prompt.size() && k < 80; ++k) {
         memory_[0xB8000 + 2 * k] = static_cast<uint8_t>(prompt[k]);
     }
 }
@@ -45,19 +47,11 @@ Machine::~Machine() {
 // --- clock ---
 
 void Machine::spend(uint64_t cycles) {
+    cycles_spent_ += cycles;
     cycle_remainder_ += cycles * kDotsPerMs;
     const uint64_t dots = cycle_remainder_ / config_.cycles_per_ms;
     cycle_remainder_ %= config_.cycles_per_ms;
     advance(dots);
-}
-
-void Machine::charge_operation(cost::Op op, uint32_t size, uint16_t offset) {
-    // Rows held back appear once the program does anything but write the
-    // next row of their block: at the moment the last one was written.
-    if (!held_.empty() && !show_clock_.continues_scaled_block(op, size, offset)) {
-        release_held_rows();
-    }
-    spend(show_clock_.cycles(op, size, offset, config_.cycles_per_ms));
 }
 
 void Machine::advance(uint64_t dots) {
@@ -103,7 +97,7 @@ void Machine::check_screen_access(uint32_t address, uint32_t count) {
 uint8_t Machine::far_read(uint16_t segment, uint16_t offset) {
     const uint32_t address = linear(segment, offset);
     const bool screen = address >= kFrameBuffer && address < kFrameBufferWindowEnd;
-    operation(screen ? cost::Op::screen_read : cost::Op::memory_read);
+    operation(screen ? Op::screen_read : Op::memory_read);
     check_screen_access(address, 1);
     return memory_[address];
 }
@@ -111,7 +105,7 @@ uint8_t Machine::far_read(uint16_t segment, uint16_t offset) {
 void Machine::far_write(uint16_t segment, uint16_t offset, uint8_t value) {
     const uint32_t address = linear(segment, offset);
     const bool screen = address >= kFrameBuffer && address < kFrameBufferWindowEnd;
-    operation(screen ? cost::Op::screen_write : cost::Op::memory_write);
+    operation(screen ? Op::screen_write : Op::memory_write);
     check_screen_access(address, 1);
     if (address >= kRomStart) {
         ++screen_faults_;  // ROM is not written
@@ -122,16 +116,12 @@ void Machine::far_write(uint16_t segment, uint16_t offset, uint8_t value) {
 
 void Machine::far_write_block(uint16_t segment, uint16_t offset, const uint8_t* source,
                               uint16_t count) {
-    operation(cost::Op::block, count, offset);
+    operation(Op::block, count, offset);
     if (count == 0) {
         return;
     }
     const uint32_t address = linear(segment, offset);
     check_screen_access(address, count);
-    // A row of a zoom step is held back until the step's last row: the
-    // time of its scaling is charged row by row, but on the PC the
-    // scaling comes first and the rows follow in one quick copy.
-    const bool hold = operation_costs_ && show_clock_.scaled_row();
     // Offsets wrap within the segment, as a real-mode string move does.
     for (uint16_t k = 0; k < count; ++k) {
         const uint32_t at = linear(segment, static_cast<uint16_t>(offset + k));
@@ -139,25 +129,14 @@ void Machine::far_write_block(uint16_t segment, uint16_t offset, const uint8_t* 
             ++screen_faults_;
             continue;
         }
-        if (hold) {
-            held_.emplace_back(at, source[k]);
-        } else {
-            memory_[at] = source[k];
-        }
+        memory_[at] = source[k];
     }
-}
-
-void Machine::release_held_rows() {
-    for (const auto& [at, value] : held_) {
-        memory_[at] = value;
-    }
-    held_.clear();
 }
 
 // --- ports ---
 
 uint8_t Machine::port_in(uint16_t port) {
-    operation(port == 0x3DA ? cost::Op::status_read : cost::Op::port_read);
+    operation(port == 0x3DA ? Op::status_read : Op::port_read);
     switch (port) {
         case 0x3DA:
             return input_status_1(now_);
@@ -175,9 +154,9 @@ uint8_t Machine::port_in(uint16_t port) {
 }
 
 void Machine::port_out(uint16_t port, uint8_t value) {
-    operation(port == 0x3C8   ? cost::Op::dac_index
-              : port == 0x3C9 ? cost::Op::dac_data
-                              : cost::Op::port_write);
+    operation(port == 0x3C8   ? Op::dac_index
+              : port == 0x3C9 ? Op::dac_data
+                              : Op::port_write);
     switch (port) {
         case 0x3C8:
             dac_write_index_ = value;

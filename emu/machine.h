@@ -1,4 +1,4 @@
-// The emulated PC that the show runs on everywhere but DOS: 1 MiB of
+// The emulated PC that the programs run on everywhere but DOS: 1 MiB of
 // real-mode memory with the mode 13h frame buffer and a video BIOS ROM, a
 // VGA DAC and status register, the BIOS video service, the DOS console over
 // a keyboard buffer, the runtime library, and a virtual clock that every
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,18 +24,24 @@ namespace emu {
 enum class Adapter { vga, ega };
 
 // What the machine is and what it runs. The machine knows nothing of the
-// program: its host hands it the entry and the data block that the
-// program's platform call program_data() returns (the bytes are the
-// program's; the machine neither reads nor checks them).
+// program: its host hands it the entry, the data block that the program's
+// platform call program_data() returns (the bytes are the program's; the
+// machine neither reads nor checks them) and what the program's code costs.
 struct MachineConfig {
     Adapter adapter = Adapter::vga;
     // The active display that a VGA BIOS reports in BL for function 1A00h:
     // 08h a colour display, 07h a monochrome one, 0Ch an MCGA colour one.
     uint8_t display_code = 0x08;
     uint32_t heap_capacity = 65536;  // bytes the runtime's heap can hand out
-    uint32_t cycles_per_ms = cost::kDefaultCyclesPerMs;
+    uint32_t cycles_per_ms = kDefaultCyclesPerMs;
     std::function<int()> program;    // the entry that run() calls
     std::vector<uint8_t> data;       // the program's data block
+    // The program's cost profile (emu/costs.h); without one only the
+    // hardware's own share of each operation takes time.
+    ProgramCostsMaker costs;
+    // What was typed at the DOS prompt to start the program: the text
+    // screen shows "C:\>" and this when the program begins.
+    std::string command;
 };
 
 // What the display shows: colour indices and the DAC's 6-bit levels.
@@ -64,25 +71,16 @@ public:
 
     // --- virtual clock (in dots of the 25.175 MHz VGA clock) ---
     uint64_t now() const { return now_; }
+    // Lets the given cycles of the CPU pass.
     void spend(uint64_t cycles);
-    // Whether the machine's operations cost their cycles (emu/costs.h), as
-    // they do for the native show. A host that runs a program instruction
-    // by instruction counts the time itself and turns them off; waiting for
-    // a key still lets time pass.
-    void set_operation_costs(bool on) { operation_costs_ = on; }
-    // The size of the data block the program's start-up moves into place:
-    // the configuration's block, unless the program carries its own.
-    void set_data_block_size(uint32_t bytes) { show_clock_.set_data_block(bytes); }
-    // Spends what an operation of the program costs, with the program's
-    // code before it (emu/costs.h), whether or not the machine's own
-    // operations charge it. A host that runs a program instruction by
-    // instruction calls it at each of the program's platform calls to keep
-    // the native build's timeline.
-    void charge_operation(cost::Op op, uint32_t size = 0, uint16_t offset = 0);
-    // The rows of a zoom step that the machine holds back until the step's
-    // last row (see far_write_block) are written to memory; the program's
-    // runner calls it when the program ends.
-    void release_held_rows();
+    // All the cycles spent so far.
+    uint64_t cycles_spent() const { return cycles_spent_; }
+    // Takes the program's cost profile away from the machine, which from
+    // then on charges its operations the hardware's share alone. A host that
+    // runs the program instruction by instruction does this: it charges the
+    // profile at the program's own platform calls, or counts the program's
+    // instructions instead.
+    std::unique_ptr<ProgramCosts> take_program_costs() { return std::move(costs_); }
     // Lets virtual time pass, idle, until at least the given moment.
     void idle_until(uint64_t dots);
 
@@ -138,7 +136,7 @@ public:
     const uint8_t* memory() const { return memory_.data(); }
     Screen screen() const;
     // Frame-buffer accesses that left the visible screen (or came outside
-    // mode 13h), and writes that hit the ROM: each is a fault of the show.
+    // mode 13h), and writes that hit the ROM: each is a fault of the program.
     uint64_t screen_faults() const { return screen_faults_; }
     size_t heap_in_use() const { return heap_in_use_; }
     size_t heap_blocks() const { return heap_blocks_.size(); }
@@ -154,10 +152,15 @@ private:
     };
 
     void advance(uint64_t dots);
-    void operation(cost::Op op, uint32_t size = 0, uint16_t offset = 0) {
-        if (operation_costs_) {
-            charge_operation(op, size, offset);
+    // Charges an operation, before it takes effect: the program's code
+    // (its profile) and the hardware's share.
+    void operation(Op op, uint32_t size = 0, uint16_t offset = 0) {
+        const Operation what{op, size, offset};
+        uint64_t cycles = hardware_cycles(what, config_.cycles_per_ms);
+        if (costs_) {
+            cycles += costs_->cycles(what, config_.cycles_per_ms);
         }
+        spend(cycles);
     }
     uint32_t linear(uint16_t segment, uint16_t offset) const;
     void check_screen_access(uint32_t address, uint32_t count);
@@ -173,9 +176,8 @@ private:
 
     uint64_t now_ = 0;
     uint64_t cycle_remainder_ = 0;
-    bool operation_costs_ = true;
-    cost::ShowClock show_clock_;
-    std::vector<std::pair<uint32_t, uint8_t>> held_;  // a zoom step's rows not yet shown
+    uint64_t cycles_spent_ = 0;
+    std::unique_ptr<ProgramCosts> costs_;
     uint64_t alarm_at_ = kNever;
     AlarmHandler alarm_;
 

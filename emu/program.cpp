@@ -35,7 +35,6 @@ int run_program(Machine& machine, const std::function<int()>& entry) {
     } catch (const ProgramExit& exit) {
         status = exit.status;
     }
-    machine.release_held_rows();
     return status;
 }
 

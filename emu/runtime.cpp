@@ -9,7 +9,7 @@ namespace emu {
 
 void* Machine::allocate(uint16_t count, uint16_t size) {
     const size_t bytes = static_cast<size_t>(count) * size;
-    operation(cost::Op::allocate, static_cast<uint32_t>(bytes));
+    operation(Op::allocate, static_cast<uint32_t>(bytes));
     if (bytes == 0 || heap_in_use_ + bytes > config_.heap_capacity) {
         return nullptr;
     }
@@ -23,7 +23,7 @@ void* Machine::allocate(uint16_t count, uint16_t size) {
 }
 
 void Machine::release(void* block) {
-    operation(cost::Op::release);
+    operation(Op::release);
     if (block == nullptr) {
         return;
     }
@@ -39,7 +39,7 @@ void Machine::release(void* block) {
 
 void Machine::print(const char* text) {
     const size_t length = std::strlen(text);
-    operation(cost::Op::print, static_cast<uint32_t>(length));
+    operation(Op::print, static_cast<uint32_t>(length));
     printed_.append(text, length);
     if (print_sink_) {
         print_sink_(std::string_view(text, length));
@@ -47,18 +47,18 @@ void Machine::print(const char* text) {
 }
 
 void Machine::exit(uint8_t status) {
-    operation(cost::Op::exit);
+    operation(Op::exit);
     throw ProgramExit{status};
 }
 
 uint16_t Machine::string_length(const char* text) {
     const size_t length = std::strlen(text);
-    operation(cost::Op::strlen, static_cast<uint32_t>(length));
+    operation(Op::strlen, static_cast<uint32_t>(length));
     return static_cast<uint16_t>(length);
 }
 
 int16_t Machine::next_random() {
-    operation(cost::Op::rand);
+    operation(Op::rand);
     rand_next_ = rand_next_ * 1103515245u + 12345u;
     return static_cast<int16_t>((rand_next_ / 65536u) % 32768u);
 }

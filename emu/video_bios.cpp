@@ -69,7 +69,7 @@ void Machine::font_information(platform::BiosRegs& regs) {
 }
 
 void Machine::bios_video(platform::BiosRegs& regs) {
-    operation(cost::Op::bios, regs.ax);
+    operation(Op::bios, regs.ax);
     const uint8_t function = static_cast<uint8_t>(regs.ax >> 8);
     const uint8_t sub = static_cast<uint8_t>(regs.ax);
     switch (function) {

@@ -2,6 +2,7 @@
 
 #include "assets/advert_data.h"
 #include "sequence/show_main.h"
+#include "show_pc/show_costs.h"
 #include "vga/display.h"
 
 namespace show_pc {
@@ -24,6 +25,8 @@ emu::MachineConfig show_config(std::vector<uint8_t> block) {
     emu::MachineConfig config;
     config.program = show_entry;
     config.data = std::move(block);
+    config.costs = show_costs;
+    config.command = "advert";
     return config;
 }
 

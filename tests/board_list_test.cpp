@@ -26,7 +26,7 @@ TEST(BoardList, EveryRowIsTwentyFiveCharactersThenNuls) {
 }
 
 TEST(BoardList, RenderTextLineAllocatesAndDrawsTheGradientBitmap) {
-    emu::Machine machine;
+    emu::Machine machine(test::piece_config());
     std::vector<uint8_t> got, expected(200 * 16, 0);
     size_t in_use = 0;
     test::on(machine, [&] {
@@ -43,7 +43,7 @@ TEST(BoardList, RenderTextLineAllocatesAndDrawsTheGradientBitmap) {
 }
 
 TEST(BoardList, EmptyTextGetsABlockRatherThanTheOutOfMemoryPath) {
-    emu::Machine machine;
+    emu::Machine machine(test::piece_config());
     const int status = emu::run_program(machine, [&] {
         uint8_t* bitmap = render_text_line("", 96, 0);
         EXPECT_NE(bitmap, nullptr);
@@ -75,7 +75,7 @@ std::vector<uint8_t> expected_band(const std::vector<std::vector<uint8_t>>& bitm
 }
 
 TEST(BoardList, LinesRiseOneGlyphRowPerRetraceIntoTheirPlaces) {
-    emu::Machine machine(show_pc::show_config());
+    emu::Machine machine(test::piece_config());
     test::graphics_mode(machine);
     std::vector<std::vector<uint8_t>> bitmaps;
     test::on(machine, [&] {

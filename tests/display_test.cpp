@@ -18,7 +18,7 @@ uint64_t retrace_start(uint64_t frame) {
 }
 
 TEST(Display, ModeSetClearsTheScreenAndLoadsTheModesColours) {
-    emu::Machine machine;
+    emu::Machine machine(test::piece_config());
     test::on(machine, [] {
         set_video_mode(0x13);
         platform::far_write(0xA000, 1234, 77);
@@ -40,7 +40,7 @@ TEST(Display, ModeSetClearsTheScreenAndLoadsTheModesColours) {
 
 TEST(Display, VgaPresentAnswersOnlyWhereTheBiosKnowsTheFunction) {
     uint16_t vga = 0, ega = 1;
-    emu::Machine with_vga;
+    emu::Machine with_vga(test::piece_config());
     test::on(with_vga, [&] { vga = vga_present(); });
     emu::MachineConfig config;
     config.adapter = emu::Adapter::ega;
@@ -82,7 +82,7 @@ TEST(Display, LoadRomFontStoresWhatTheBiosReturnsForEachFont) {
                  {3, emu::kFont8x8LowOffset}, {4, emu::kFont8x8HighOffset},
                  {0x0106, emu::kFont8x16Offset}};  // only the low byte counts
     for (const auto& c : cases) {
-        emu::Machine machine;
+        emu::Machine machine(test::piece_config());
         test::on(machine, [&] {
             reset_display_state();
             EXPECT_EQ(font_ptr.segment, 0) << "null before the first load";
@@ -94,7 +94,7 @@ TEST(Display, LoadRomFontStoresWhatTheBiosReturnsForEachFont) {
 }
 
 TEST(Display, FontInformationDescribesTheScreensFontInCxAndDl) {
-    emu::Machine machine;
+    emu::Machine machine(test::piece_config());
     platform::BiosRegs text{}, graphics{};
     test::on(machine, [&] {
         text.ax = 0x1130;
@@ -125,7 +125,7 @@ TEST(Display, InRetraceIsEightOnlyDuringVerticalSync) {
         {5 * emu::kDotsPerFrame + 400 * emu::kDotsPerLine, 0},  // blanking, not sync
     };
     for (const auto& c : cases) {
-        emu::Machine machine;
+        emu::Machine machine(test::piece_config());
         uint16_t seen = 99;
         test::on(machine, [&] {
             // Arrive just before the moment so that the read itself lands on it.
@@ -139,7 +139,7 @@ TEST(Display, InRetraceIsEightOnlyDuringVerticalSync) {
 }
 
 TEST(Display, WaitRetraceReturnsAtOnceInsideARetraceAndOtherwiseAtTheNextOne) {
-    emu::Machine machine;
+    emu::Machine machine(test::piece_config());
     uint64_t inside_before = 0, inside_after = 0, outside_after = 0;
     test::on(machine, [&] {
         machine.idle_until(retrace_start(3) + 10);
@@ -158,7 +158,7 @@ TEST(Display, WaitRetraceReturnsAtOnceInsideARetraceAndOtherwiseAtTheNextOne) {
 }
 
 TEST(Display, SetDacColourWritesTheLowByteOfEachArgument) {
-    emu::Machine machine;
+    emu::Machine machine(test::piece_config());
     test::on(machine, [] {
         set_dac_colour(0x105, 0x7F, 0xC0, 0x3F);  // index 05h; levels masked to 6 bits
         set_dac_colour(255, 1, 2, 3);

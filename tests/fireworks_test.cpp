@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "effects/fireworks.h"
+#include "assets/assets.h"
+#include "emu/costs.h"
 #include "emu/vga_timing.h"
+#include "show_pc/show_costs.h"
+#include "show_pc/show_program.h"
 #include "test_support.h"
 
 using namespace advert;
@@ -26,7 +30,7 @@ std::vector<int> c_example_rand(int count) {
 }
 
 TEST(Fireworks, LaunchDrawsColumnDelayAndRiseInThatOrder) {
-    emu::Machine machine;
+    emu::Machine machine(test::piece_config());
     test::on(machine, [] { launch_rocket(4); });
     const std::vector<int> r = c_example_rand(3);
     const Rocket& rocket = rockets[4];
@@ -44,7 +48,7 @@ TEST(Fireworks, LaunchDrawsColumnDelayAndRiseInThatOrder) {
 TEST(Fireworks, BurstTakesItsColourFromTheTableAndNeverReadsPastIt) {
     // Over the first 20,000 draws the colour index covers the table; every
     // colour a burst takes is one of its six entries.
-    emu::Machine machine;
+    emu::Machine machine(test::piece_config());
     std::set<int> colours;
     test::on(machine, [&] {
         rockets[0].x = 100;
@@ -67,7 +71,7 @@ TEST(Fireworks, BurstTakesItsColourFromTheTableAndNeverReadsPastIt) {
 // d + 4 and d + 8 = B, expansion step s on B + 7(s + 1), the switch to
 // fading on B + 119, fade step s on B + 120 + s, relaunch on B + 136.
 TEST(Fireworks, ARocketsTurnsFollowItsSchedule) {
-    emu::Machine machine;
+    emu::Machine machine(test::piece_config());
     test::graphics_mode(machine);
     const int d = 3, L = 2, B = d + 4 * L;
     std::vector<std::pair<int, std::string>> events;
@@ -139,7 +143,7 @@ std::vector<uint8_t> expected_burst(int x0, int y0, uint8_t base) {
 }
 
 TEST(Fireworks, BurstPaintsNinePathsOnlyOverBlackAndTheFadeLeavesOtherPixels) {
-    emu::Machine machine;
+    emu::Machine machine(test::piece_config());
     test::graphics_mode(machine);
     int16_t flash = 0;
     uint8_t base = 0;
@@ -168,14 +172,19 @@ TEST(Fireworks, BurstPaintsNinePathsOnlyOverBlackAndTheFadeLeavesOtherPixels) {
 }
 
 TEST(Fireworks, FlashWritesColourZeroOnlyInRetraceAtLeastElevenPassesApart) {
-    emu::Machine machine;
+    emu::Machine machine(test::piece_config());
     // A colour takes four port writes after the status read that allowed
     // it: the read came that long before the colour is complete.
-    emu::cost::ShowClock clock;
-    clock.cycles(emu::cost::Op::status_read, 0, 0, machine.config().cycles_per_ms);
-    uint64_t after_read = clock.cycles(emu::cost::Op::dac_index, 0, 0, machine.config().cycles_per_ms);
+    show_pc::ShowCosts costs(advert::kLogoWidth, advert::kLogoHeight, 0);
+    const uint32_t speed = machine.config().cycles_per_ms;
+    auto cost = [&](emu::Op op) {
+        const emu::Operation operation{op, 0, 0};
+        return costs.cycles(operation, speed) + emu::hardware_cycles(operation, speed);
+    };
+    cost(emu::Op::status_read);
+    uint64_t after_read = cost(emu::Op::dac_index);
     for (int k = 0; k < 3; ++k) {
-        after_read += clock.cycles(emu::cost::Op::dac_data, 0, 0, machine.config().cycles_per_ms);
+        after_read += cost(emu::Op::dac_data);
     }
     const uint64_t read_before = after_read * emu::kDotsPerMs / machine.config().cycles_per_ms;
     std::vector<std::pair<int, int>> writes;  // pass, red level
@@ -210,7 +219,7 @@ TEST(Fireworks, FlashWritesColourZeroOnlyInRetraceAtLeastElevenPassesApart) {
 }
 
 TEST(Fireworks, AKeyWaitingAtTheStartEndsThemBeforeTheFirstPass) {
-    emu::Machine machine;
+    emu::Machine machine(test::piece_config());
     test::graphics_mode(machine);
     machine.press_key(0, 0x00, 0x44);  // F10: two characters
     int next_draw = 0;

@@ -155,7 +155,7 @@ TEST(ScaleCopy, EachDestinationPixelShowsTheMappedSourcePixel) {
 }
 
 TEST(PutBlock, CopiesOpaquelyAndWritesOnlyItsRectangle) {
-    emu::Machine machine;
+    emu::Machine machine(test::piece_config());
     test::graphics_mode(machine);
     std::vector<uint8_t> fill(320 * 200, 9);
     std::vector<uint8_t> row(200);
@@ -177,7 +177,7 @@ TEST(PutBlock, CopiesOpaquelyAndWritesOnlyItsRectangle) {
 }
 
 TEST(PutBlock, RowsOfTheSourceFollowEachOtherAndTheScreenRowsAre320Apart) {
-    emu::Machine machine;
+    emu::Machine machine(test::piece_config());
     test::graphics_mode(machine);
     const uint8_t block[6] = {1, 2, 3, 4, 5, 6};
     test::on(machine, [&] { put_block(318, 198, 2, 2, block); });
@@ -203,7 +203,7 @@ TEST(ReplacePixel, WritesOnlyOverTheExpectedColour) {
         {7, 0x1205, 0x0107, 5},  // only the low bytes count
     };
     for (const Case& c : cases) {
-        emu::Machine machine;
+        emu::Machine machine(test::piece_config());
         test::graphics_mode(machine);
         test::on(machine, [&] {
             platform::far_write(0xA000, 100 * 320 + 200, c.holds);

@@ -28,7 +28,7 @@ const Step kSteps[] = {
 int sampled(int j, int S, int D) { return D == S ? j : ((j + 1) * S + D - 1) / D - 2; }
 
 struct Zoom {
-    emu::Machine machine;
+    emu::Machine machine{test::piece_config()};
     std::vector<uint8_t> pixels, scaled;
     ImageDesc descriptor{};
 

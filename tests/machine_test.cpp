@@ -133,8 +133,24 @@ TEST(Machine, ScreenAccessesOutsideTheVisibleScreenAreFaults) {
     EXPECT_NE(machine.memory()[0xC0000], 0);
 }
 
+// A program's cost profile that charges each operation the same.
+class FlatCosts : public emu::ProgramCosts {
+public:
+    explicit FlatCosts(uint64_t each) : each_(each) {}
+    uint64_t cycles(const emu::Operation&, uint32_t) override { return each_; }
+
+private:
+    uint64_t each_;
+};
+
+emu::ProgramCostsMaker flat_costs(uint64_t each) {
+    return [each](const std::vector<uint8_t>&) { return std::make_unique<FlatCosts>(each); };
+}
+
 TEST(Machine, AlarmSeesTheStateBeforeTheOperationThatCrossesIt) {
-    emu::Machine machine;
+    emu::MachineConfig config;
+    config.costs = flat_costs(100);
+    emu::Machine machine(config);
     test::graphics_mode(machine);
     std::vector<uint8_t> block(1000, 5);
     const uint64_t start = machine.now();
@@ -148,12 +164,17 @@ TEST(Machine, AlarmSeesTheStateBeforeTheOperationThatCrossesIt) {
     EXPECT_EQ(test::pixel(machine, 0, 0), 5);
 }
 
-// Time is cycles over the speed; a port read also waits for the bus, about
-// a microsecond at any speed, as DOSBox counts it.
+// Time is cycles over the speed: the program's own, as its cost profile
+// gives them, and a port read's wait for the bus, about a microsecond at
+// any speed, as DOSBox counts it. Without a profile only the hardware's
+// share takes time.
 TEST(Machine, SpeedScalesTheVirtualTimeOfTheSameWork) {
-    auto elapsed = [](uint32_t speed, uint16_t port_or_screen) {
+    auto elapsed = [](uint32_t speed, uint16_t port_or_screen, uint64_t each) {
         emu::MachineConfig config;
         config.cycles_per_ms = speed;
+        if (each != 0) {
+            config.costs = flat_costs(each);
+        }
         emu::Machine machine(config);
         test::on(machine, [&] {
             for (int k = 0; k < 1000; ++k) {
@@ -166,14 +187,16 @@ TEST(Machine, SpeedScalesTheVirtualTimeOfTheSameWork) {
         });
         return machine.now();
     };
-    // 1000 screen reads: 10 cycles each, 44 between them (the show's
-    // replace_pixel), 20 before the first: 53,976 cycles.
-    EXPECT_EQ(elapsed(3000, 0), 53976ull * emu::kDotsPerMs / 3000);
-    EXPECT_EQ(elapsed(6000, 0), 53976ull * emu::kDotsPerMs / 6000);
-    // 1000 reads of port 3DAh: 6 cycles, 5 between (the retrace wait's
-    // loop), and the bus's wait of N / 1024 cycles.
-    EXPECT_EQ(elapsed(1024, 0x3DA), (20 + 7 + 999ull * 12) * emu::kDotsPerMs / 1024);
-    EXPECT_EQ(elapsed(10240, 0x3DA), (20 + 16 + 999ull * 21) * emu::kDotsPerMs / 10240);
+    // 1000 screen reads: the profile's 54 cycles each, nothing of the
+    // hardware's.
+    EXPECT_EQ(elapsed(3000, 0, 54), 54000ull * emu::kDotsPerMs / 3000);
+    EXPECT_EQ(elapsed(6000, 0, 54), 54000ull * emu::kDotsPerMs / 6000);
+    EXPECT_EQ(elapsed(3000, 0, 0), 0u);
+    // 1000 reads of port 3DAh: the profile's 11 cycles and the bus's wait
+    // of N / 1024 cycles.
+    EXPECT_EQ(elapsed(1024, 0x3DA, 11), 1000ull * (11 + 1) * emu::kDotsPerMs / 1024);
+    EXPECT_EQ(elapsed(10240, 0x3DA, 11), 1000ull * (11 + 10) * emu::kDotsPerMs / 10240);
+    EXPECT_EQ(elapsed(10240, 0x3DA, 0), 1000ull * 10 * emu::kDotsPerMs / 10240);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST(Show, WithoutVgaPrintsTheMessageAndLeavesTheDisplay) {
     emu::MachineConfig config = show_pc::show_config();
     config.adapter = emu::Adapter::ega;
     ShowRun run(config);
-    emu::Machine untouched;
+    emu::Machine untouched(show_pc::show_config());
     run.go();
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.machine.printed(), "Sorry, you need a VGA monitor to view the screen.\n");

@@ -8,11 +8,21 @@
 
 #include "emu/machine.h"
 #include "emu/program.h"
+#include "show_pc/show_costs.h"
 #include "show_pc/show_program.h"
 #include "platform/platform.h"
 #include "vga/display.h"
 
 namespace test {
+
+// A machine for pieces of the show run on their own: the show's program,
+// data block and cost profile, but no start-up (whose move of the data
+// block the profile would charge to the first operation).
+inline emu::MachineConfig piece_config() {
+    emu::MachineConfig config = show_pc::show_config();
+    config.costs = [](const std::vector<uint8_t>&) { return show_pc::show_costs({}); };
+    return config;
+}
 
 // Runs body as the program on the machine (platform calls reach it).
 inline void on(emu::Machine& machine, const std::function<void()>& body) {

@@ -57,7 +57,7 @@ std::vector<uint8_t> cell_of(const std::vector<uint8_t>& bitmap, int width, int 
 }
 
 TEST(TextGradient, EachCharacterStartsTheGradientAgain) {
-    emu::Machine machine;
+    emu::Machine machine(test::piece_config());
     std::vector<uint8_t> bitmap(16 * 16, 0xEE);
     with_test_font(machine, [&] { draw_text_gradient("AB", 96, 0, bitmap.data(), 16); });
     EXPECT_EQ(cell_of(bitmap, 16, 0), expected_cell('A', 96, 0));
@@ -67,7 +67,7 @@ TEST(TextGradient, EachCharacterStartsTheGradientAgain) {
 }
 
 TEST(TextGradient, RowColourWrapsFrom255ToZero) {
-    emu::Machine machine;
+    emu::Machine machine(test::piece_config());
     std::vector<uint8_t> bitmap(8 * 16, 0xEE);
     with_test_font(machine, [&] { draw_text_gradient("B", 250, 3, bitmap.data(), 8); });
     const uint8_t inks[16] = {250, 251, 252, 253, 254, 255, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
@@ -78,7 +78,7 @@ TEST(TextGradient, RowColourWrapsFrom255ToZero) {
 }
 
 TEST(TextGradient, BlankGlyphFillsItsCellWithBackgroundAndHighCodesAreUnsigned) {
-    emu::Machine machine;
+    emu::Machine machine(test::piece_config());
     std::vector<uint8_t> bitmap(16 * 16, 0xEE);
     const char text[] = {' ', static_cast<char>(255), 0};
     with_test_font(machine, [&] { draw_text_gradient(text, 40, 7, bitmap.data(), 16); });
@@ -87,7 +87,7 @@ TEST(TextGradient, BlankGlyphFillsItsCellWithBackgroundAndHighCodesAreUnsigned) 
 }
 
 TEST(TextGradient, WritesNothingForAnEmptyTextOrWithoutAFont) {
-    emu::Machine machine;
+    emu::Machine machine(test::piece_config());
     std::vector<uint8_t> bitmap(8 * 16, 0xEE);
     with_test_font(machine, [&] {
         draw_text_gradient("", 96, 0, bitmap.data(), 8);
@@ -98,7 +98,7 @@ TEST(TextGradient, WritesNothingForAnEmptyTextOrWithoutAFont) {
 }
 
 TEST(TextGradient, AWiderStrideLeavesTheRestOfEachRow) {
-    emu::Machine machine;
+    emu::Machine machine(test::piece_config());
     std::vector<uint8_t> bitmap(20 * 16, 0xEE);
     with_test_font(machine, [&] { draw_text_gradient("A", 96, 0, bitmap.data(), 20); });
     EXPECT_EQ(cell_of(bitmap, 20, 0), expected_cell('A', 96, 0));

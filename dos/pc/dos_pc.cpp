@@ -68,14 +68,19 @@ DosPc::DosPc(emu::Machine& machine, const std::vector<uint8_t>& program,
              const std::map<std::string, uint32_t>& symbols, uint16_t top_of_memory,
              const std::vector<std::string>& also_log)
     : machine_(machine) {
-    // The PC charges the program's time itself (see count_instructions and
-    // charge_operation); the Machine's devices only do their work.
-    machine_.set_operation_costs(false);
-    // The program's start-up moves the data block at the end of its file.
+    // The PC charges the program's own time itself, at its platform calls
+    // or instruction by instruction (count_instructions); the Machine's
+    // devices charge their own share. The profile is the one for the data
+    // block the program carries at the end of its file.
+    machine_.take_program_costs();
     const auto block = symbols.find("__advert_file_offset");
-    machine_.set_data_block_size(block == symbols.end() || block->second > program.size()
-                                     ? 0
-                                     : static_cast<uint32_t>(program.size() - block->second));
+    const std::vector<uint8_t> data =
+        block == symbols.end() || block->second > program.size()
+            ? std::vector<uint8_t>()
+            : std::vector<uint8_t>(program.begin() + block->second, program.end());
+    if (machine_.config().costs) {
+        costs_ = machine_.config().costs(data);
+    }
     cpu_ = x86emu_new(X86EMU_PERM_RWX, X86EMU_PERM_RW);
     cpu_->_private = this;
     default_memio_ = x86emu_set_memio_handler(cpu_, memio_callback);
@@ -164,17 +169,11 @@ unsigned DosPc::memory_access(uint32_t address, uint32_t* value, unsigned type) 
             fail("a port was accessed with more than one byte");
             return 0;
         }
+        // The Machine charges the port's wait.
         const uint16_t port = static_cast<uint16_t>(address);
-        const uint32_t speed = machine_.config().cycles_per_ms;
         if (access == X86EMU_MEMIO_I) {
-            if (counting_) {
-                count(emu::dosbox::port_in_wait(speed));
-            }
             *value = machine_.port_in(port);
         } else {
-            if (counting_) {
-                count(emu::dosbox::port_out_wait(speed));
-            }
             machine_.port_out(port, static_cast<uint8_t>(*value));
         }
         return 0;
@@ -235,7 +234,9 @@ int DosPc::interrupt(uint8_t number, unsigned type) {
     }
     auto& x = cpu_->x86;
     try {
-        if (counting_) {
+        // The BIOS and the DOS console are the Machine's, which charges
+        // their services; DOS's own output and exit are the PC's.
+        if (counting_ && number == 0x21 && (x.R_AH == 0x40 || x.R_AH == 0x4C)) {
             count(emu::dosbox::service_cycles(number, x.R_AX, machine_.config().cycles_per_ms));
         }
         if (number == 0x10) {
@@ -311,7 +312,14 @@ void DosPc::count_instructions() { counting_ = true; }
 // What the native build charges for the platform call about to run: the
 // same operation with the same sizes, so that both builds keep one clock.
 void DosPc::charge_operation(const std::string& name) {
-    using emu::cost::Op;
+    using emu::Op;
+    if (!costs_) {
+        return;
+    }
+    const uint32_t speed = machine_.config().cycles_per_ms;
+    auto charge = [&](Op op, uint32_t size = 0, uint16_t offset = 0) {
+        machine_.spend(costs_->cycles(emu::Operation{op, size, offset}, speed));
+    };
     auto memory_op = [&](Op screen, Op other) {
         const uint32_t at = (stack_argument(0) & 0xFFFF) * 16 + (stack_argument(1) & 0xFFFF);
         return at >= kFrameBuffer && at < kFrameBufferEnd ? screen : other;
@@ -319,43 +327,40 @@ void DosPc::charge_operation(const std::string& name) {
     const uint16_t first = static_cast<uint16_t>(stack_argument(0));
     if (name == "_ZN8platform10bios_videoERNS_8BiosRegsE") {
         const uint16_t ax = static_cast<uint16_t>(x86emu_read_word(cpu_, cpu_->x86.R_DS_BASE + first));
-        machine_.charge_operation(Op::bios, ax);
+        charge(Op::bios, ax);
     } else if (name == "_ZN8platform7port_inEt") {
-        machine_.charge_operation(first == 0x3DA ? Op::status_read : Op::port_read);
+        charge(first == 0x3DA ? Op::status_read : Op::port_read);
     } else if (name == "_ZN8platform8port_outEth") {
-        machine_.charge_operation(first == 0x3C8   ? Op::dac_index
+        charge(first == 0x3C8   ? Op::dac_index
                                   : first == 0x3C9 ? Op::dac_data
                                                    : Op::port_write);
     } else if (name == "_ZN8platform8far_readEtt") {
-        machine_.charge_operation(memory_op(Op::screen_read, Op::memory_read));
+        charge(memory_op(Op::screen_read, Op::memory_read));
     } else if (name == "_ZN8platform9far_writeEtth") {
-        machine_.charge_operation(memory_op(Op::screen_write, Op::memory_write));
+        charge(memory_op(Op::screen_write, Op::memory_write));
     } else if (name == "_ZN8platform15far_write_blockEttPKht") {
-        machine_.charge_operation(Op::block, stack_argument(3) & 0xFFFF,
+        charge(Op::block, stack_argument(3) & 0xFFFF,
                                   static_cast<uint16_t>(stack_argument(1)));
     } else if (name == "_ZN8platform16dos_input_statusEv") {
-        machine_.charge_operation(Op::input_status);
+        charge(Op::input_status);
     } else if (name == "_ZN8platform13dos_read_charEv") {
-        machine_.charge_operation(Op::read_char);
+        charge(Op::read_char);
     } else if (name == "_ZN8platform9rt_callocEtt") {
-        machine_.charge_operation(Op::allocate, (stack_argument(0) & 0xFFFF) * (stack_argument(1) & 0xFFFF));
+        charge(Op::allocate, (stack_argument(0) & 0xFFFF) * (stack_argument(1) & 0xFFFF));
     } else if (name == "_ZN8platform7rt_freeEPv") {
-        machine_.charge_operation(Op::release);
+        charge(Op::release);
     } else if (name == "_ZN8platform8rt_printEPKc") {
-        machine_.charge_operation(Op::print, static_cast<uint32_t>(string_at(first).size()));
+        charge(Op::print, static_cast<uint32_t>(string_at(first).size()));
     } else if (name == "_ZN8platform7rt_exitEh") {
-        machine_.charge_operation(Op::exit);
+        charge(Op::exit);
     } else if (name == "_ZN8platform9rt_strlenEPKc") {
-        machine_.charge_operation(Op::strlen, static_cast<uint32_t>(string_at(first).size()));
+        charge(Op::strlen, static_cast<uint32_t>(string_at(first).size()));
     } else if (name == "_ZN8platform7rt_randEv") {
-        machine_.charge_operation(Op::rand);
+        charge(Op::rand);
     }
 }
 
-void DosPc::count(uint64_t cycles) {
-    cycles_ += cycles;
-    machine_.spend(cycles);
-}
+void DosPc::count(uint64_t cycles) { machine_.spend(cycles); }
 
 // The cycles of the instruction at CS:IP: one, or for a repeated string
 // instruction one a repetition (none when the count is 0).

@@ -6,19 +6,22 @@
 // as a fault. DOS itself is the few interrupt 21h functions the program
 // uses (0Bh, 07h, 40h, 4Ch).
 //
-// The Machine's clock moves with what the program does on it, in one of two
-// ways. By default, on entry to each function of the platform interface and
-// the runtime library (found by their symbols) the PC charges the Machine
-// what the native build charges for that operation (emu/costs.h), so that
-// both builds run on one timeline. With count_instructions it counts the
-// program's own instructions as DOSBox does instead: that is how the costs
-// were measured.
-#ifndef ADVERT_DOS_TESTS_DOS_PC_H
-#define ADVERT_DOS_TESTS_DOS_PC_H
+// The Machine's devices charge their own share of the time (a port's wait,
+// a BIOS or DOS console service: emu/costs.h); the program's own code moves
+// the clock in one of two ways. By default, on entry to each function of the
+// platform interface and the runtime library (found by their symbols) the PC
+// charges what the machine configuration's cost profile says that
+// operation's code costs, as the native build is charged, so that both
+// builds run on one timeline. With count_instructions it counts the
+// program's own instructions as DOSBox does instead: that is how the show's
+// profile is measured (show_pc/show_costs.h).
+#ifndef ADVERT_DOS_PC_DOS_PC_H
+#define ADVERT_DOS_PC_DOS_PC_H
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,12 +67,13 @@ public:
 
     // Counts the program's time as DOSBox's normal core counts cycles
     // (emu/costs.h, namespace dosbox): one cycle an instruction, a repeated
-    // string instruction one a repetition, a port access its bus wait, each
-    // BIOS and DOS service what DOSBox spends on it. The Machine's own
-    // operation costs are turned off. Without this call the PC charges the
-    // Machine's operation costs only, as the native build does.
+    // string instruction one a repetition; the devices add a port access's
+    // bus wait and what DOSBox spends on each BIOS and DOS service. Without
+    // this call the PC charges the cost profile at the program's platform
+    // calls, as the native build is charged.
     void count_instructions();
-    uint64_t cycles() const { return cycles_; }
+    // The cycles spent so far: the program's and the devices'.
+    uint64_t cycles() const { return machine_.cycles_spent(); }
     // Called on entry to each function of the platform interface and the
     // runtime library (by its symbol's name, with its first four arguments),
     // before it runs.
@@ -100,7 +104,7 @@ private:
 
     std::map<uint32_t, std::string> hooks_;  // linear address -> function's symbol
     bool counting_ = false;
-    uint64_t cycles_ = 0;
+    std::unique_ptr<emu::ProgramCosts> costs_;  // the program's profile, charged at its calls
     CallHook on_platform_call_;
     std::function<void()> on_platform_return_;
     uint32_t return_to_ = UINT32_MAX;  // linear address the pending call returns to

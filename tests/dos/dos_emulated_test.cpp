@@ -327,7 +327,7 @@ struct Pace {
 };
 
 Pace run_pace(uint32_t speed, bool count_instructions, double key_at) {
-    emu::MachineConfig c;
+    emu::MachineConfig c = show_pc::show_config();
     c.cycles_per_ms = speed;
     emu::Machine machine(c);
     quiet(machine);

@@ -146,12 +146,18 @@ public:
     std::string out() const { return slurp(dir_ / "out"); }
     std::string err() const { return slurp(dir_ / "err"); }
 
-    // The program's top-level window, once it is on the screen.
+    // The program's top-level window, once it is on the screen (looked up
+    // again should the one found have gone).
     Window window(Clock::duration timeout = 20s) {
-        if (window_ != 0) {
-            return window_;
-        }
         Display* display = server_.display();
+        if (window_ != 0) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, window_, &attributes) != 0 &&
+                attributes.map_state == IsViewable) {
+                return window_;
+            }
+            window_ = 0;
+        }
         const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
         const Clock::time_point until = Clock::now() + timeout;
         while (Clock::now() < until) {
@@ -752,9 +758,15 @@ TEST_P(FullScreen, ThePictureFitsTheWindowAsShown) {
     // checked all the same and the geometry is reported below.
     const auto settle = [&](const PixelBox& target) {
         const Clock::time_point until = Clock::now() + 20s;
-        while (advert.geometry() != target && Clock::now() < until && !advert.ended(0ms)) {
+        PixelBox now = advert.geometry();
+        while (now != target && Clock::now() < until && !advert.ended(0ms)) {
             serve();
             std::this_thread::sleep_for(10ms);
+            now = advert.geometry();
+        }
+        if (now != target) {
+            std::printf("the window is %d x %d at (%d, %d), not where it goes\n", now.width,
+                        now.height, now.x, now.y);
         }
     };
     bool full = std::find(c.args.begin(), c.args.end(), "--fullscreen") != c.args.end();
