@@ -19,29 +19,12 @@ fi
 me=screenshot
 work=$(mktemp -d)
 source "$(dirname "$0")/dosbox_window.sh"
+source "$(dirname "$0")/dosbox_conf.sh"
 dosbox_window_require
 
 mkdir -p "$work/c" "$work/capture" "$out"
 cp "$com" "$work/c/ADVERT.COM"
-cat > "$work/dosbox.conf" <<CONF
-[sdl]
-output=surface
-[dosbox]
-machine=svga_s3
-captures=$work/capture
-[cpu]
-core=normal
-cycles=auto
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[autoexec]
-mount c "$work/c"
-c:
-ADVERT
-exit
-CONF
+dosbox_conf "$work/dosbox.conf" svga_s3 auto "$work/c" "$work/capture" ADVERT
 
 dosbox_window_start "$work/dosbox.conf"
 start=$dosbox_started

@@ -20,33 +20,14 @@ out=$4
 me=dosbox_capture
 work=$(mktemp -d)
 source "$(dirname "$0")/../../dos/dosbox_window.sh"
+source "$(dirname "$0")/../../dos/dosbox_conf.sh"
 dosbox_window_require
 mkdir -p "$work/c" "$out"
 rm -f "$out"/*.avi
 cp "$com" "$work/c/ADVERT.COM"
 cp "$(dirname "$com")/PROBE.COM" "$work/c/PROBE.COM"
 printf '@ECHO OFF\r\nPAUSE\r\nPROBE GRAPHICS\r\nADVERT\r\n' > "$work/c/RUN.BAT"
-cat > "$work/dosbox.conf" <<CONF
-[sdl]
-output=surface
-[dosbox]
-machine=svga_s3
-captures=$out
-[render]
-frameskip=0
-[cpu]
-core=normal
-cycles=fixed $cycles
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[autoexec]
-mount c "$work/c"
-c:
-CALL RUN.BAT
-exit
-CONF
+dosbox_conf "$work/dosbox.conf" svga_s3 "fixed $cycles" "$work/c" "$out" "CALL RUN.BAT"
 dosbox_window_start "$work/dosbox.conf"
 # DOSBox makes its window again when the video mode changes: it is looked
 # up for each key.

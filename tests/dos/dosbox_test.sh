@@ -29,6 +29,7 @@ fail() {
 }
 
 command -v dosbox >/dev/null || fail "dosbox is not installed (Debian package dosbox)"
+source "$(dirname "$0")/../../dos/dosbox_conf.sh"
 
 rm -rf "$work"
 mkdir -p "$work/c" "$work/home"
@@ -65,33 +66,7 @@ run_dosbox() {
         echo "@ECHO OFF"
         printf '%s\n' "${batch[@]}"
     } | sed 's/$/\r/' > "$work/c/RUN.BAT"
-    cat > "$conf" <<CONF
-[sdl]
-output=surface
-[dosbox]
-machine=$machine
-memsize=16
-[render]
-frameskip=0
-[cpu]
-core=normal
-cputype=auto
-cycles=auto
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[joystick]
-joysticktype=none
-[dos]
-xms=true
-ems=true
-[autoexec]
-mount c "$work/c"
-c:
-CALL RUN.BAT
-exit
-CONF
+    dosbox_conf "$conf" "$machine" auto "$work/c" "" "CALL RUN.BAT"
     local status=0
     HOME="$work/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
         timeout --kill-after=5 "$run_timeout" dosbox -conf "$conf" \
