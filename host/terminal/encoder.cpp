@@ -71,6 +71,19 @@ bool ansi(Colours colours) {
     return colours == Colours::ansi16 || colours == Colours::ansi_palette;
 }
 
+// What an ANSI terminal shows for the glyphs of 01h-1Fh and 7Fh, which it
+// takes as control characters: a code page 437 look-alike.
+uint8_t printable(uint8_t code) {
+    static constexpr uint8_t kLookAlike[32] = {
+        ' ',  'o',  'o',  0xFE, 0xFE, 0xFE, 0xFE, 0xF9, 0xFE, 'o',  0xFE, 0xFE, 0xFE, 0xFE,
+        0xFE, '*',  '>',  '<',  0xFE, '!',  0xFE, 0xFE, 0xFE, 0xFE, '^',  'v',  '>',  '<',
+        0xFE, 0xFE, '^',  'v'};
+    if (code < 0x20) {
+        return kLookAlike[code];
+    }
+    return code == 0x7F ? 0xFE : code;
+}
+
 bool is_blank_glyph(uint8_t code) {
     return code == ' ' || code == 0 || code == 0xFF;
 }
@@ -164,8 +177,9 @@ TermGrid quantize(const Grid& grid, Colours colours) {
         if (ansi(colours) && back >= 8) {
             back -= 8;
         }
-        shown = is_blank_glyph(cell.code) ? TermCell{' ', blank_front, back}
-                                          : TermCell{cell.code, front, back};
+        const uint8_t code = ansi(colours) ? printable(cell.code) : cell.code;
+        shown = is_blank_glyph(code) ? TermCell{' ', blank_front, back}
+                                     : TermCell{code, front, back};
     }
     return out;
 }

@@ -35,7 +35,7 @@ uint32_t xterm256_rgb(int k);
 // A cell as the terminal shows it: a code page 437 character and the two
 // colours as the colour model has them (an ANSI index, a 256-colour index
 // or 0xRRGGBB). Blank cells have one form: a space in foreground 7
-// (ansi), 15 (256) or 0xAAAAAA (truecolour).
+// (ansi and 256) or 0xAAAAAA (truecolour).
 struct TermCell {
     uint8_t code = ' ';
     uint32_t foreground = 0;
@@ -47,7 +47,9 @@ using TermGrid = std::array<TermCell, kCells>;
 
 // The grid in the colour model's terms: each half-block cell as the half
 // block, full block or space that shows its two colours with a background
-// the model allows.
+// the model allows. In the ANSI models (code page 437 bytes) the glyphs of
+// 01h-1Fh and 7Fh, which a terminal takes as control characters, become
+// look-alikes (an arrow a letter, a suit a small square).
 TermGrid quantize(const Grid& grid, Colours colours);
 
 // The cell that a cleared screen shows.
