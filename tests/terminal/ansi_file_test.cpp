@@ -39,6 +39,13 @@ TEST(AnsiFile, TheScreenReadsBackCellForCell) {
     int rows = 0;
     const std::string screen = host::term::ansi_screen(cells, &rows);
     EXPECT_EQ(rows, 8);
+    // Rows 0-2, 4-6 and the end get CR LF; the full row 3 none, for a BBS
+    // terminal has moved to the next row at its 80th character.
+    size_t line_ends = 0;
+    for (size_t at = screen.find("\r\n"); at != std::string::npos; at = screen.find("\r\n", at + 1)) {
+        ++line_ends;
+    }
+    EXPECT_EQ(line_ends, 7u);
     EXPECT_EQ(screen.find("\xE2\x96"), std::string::npos);
     test::VtermScreen terminal(true);
     terminal.feed(screen);

@@ -118,6 +118,15 @@ TEST(TerminalCells, ALineStillRisingShowsAsPixelsNotText) {
     }
 }
 
+TEST(TerminalCells, WhatTheScreenDoesNotShowIsNeverText) {
+    // The screen shows E where the board list has F, whose pixels are all
+    // E's: an F is not what a caller would see.
+    Fixture f;
+    f.draw_character(4, 7, 'E');
+    f.lines[4][7] = 'F';
+    EXPECT_NE(host::term::at(f.render(), 18, 34).code, 'F');
+}
+
 TEST(TerminalCells, ASparkOverARisenLineLeavesItText) {
     Fixture f;
     f.draw_character(1, 3, 'A');

@@ -200,18 +200,21 @@ TEST(TerminalEncoder, ABudgetIsKeptAndEveryPartOfTheScreenGetsItsTurn) {
         terminal.feed(encoder.start());
         const TermGrid target = host::term::quantize(random_grid(3, 1.0), Colours::ansi16);
         auto rest_shown = [&] {
-            for (size_t k = host::term::kColumns; k < host::term::kCells; ++k) {
-                if (encoder.shown()[k] != target[k]) {
+            for (size_t k = 0; k < host::term::kCells; ++k) {
+                if (k >= 5 * host::term::kColumns && encoder.shown()[k] != target[k]) {
                     return false;
                 }
             }
             return true;
         };
-        // The top row changes at every update: the rest must not starve.
+        // The top five rows change at every update, more than a budget
+        // takes: the rest must not starve.
         int updates = 0;
         for (; !rest_shown() && updates < 100000; ++updates) {
             TermGrid moving = target;
-            moving[static_cast<size_t>(updates % 80)].code = updates % 2 == 0 ? 'x' : 'y';
+            for (size_t k = 0; k < 5 * host::term::kColumns; ++k) {
+                moving[k].code = updates % 2 == 0 ? 'x' : 'y';
+            }
             const std::string out = encoder.update(moving, 0, budget);
             ASSERT_LE(out.size(), budget);
             terminal.feed(out);
