@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string_view>
 
+#include "host/terminal/private/choice.h"
 #include "host/terminal/private/door32.h"
 #include "host/terminal/private/line.h"
 #include "host/terminal/private/session.h"
@@ -29,6 +31,40 @@ term::Colours utf8_colours() {
 }
 
 }  // namespace
+
+namespace term {
+
+bool utf8_locale() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != 0) {
+            std::string text(value);
+            for (char& c : text) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            return text.find("utf-8") != std::string::npos || text.find("utf8") != std::string::npos;
+        }
+    }
+    return false;
+}
+
+Choice choose_type(const TerminalAnswer& answer, bool door_says_ansi, bool utf8) {
+    if (answer.syncterm) {
+        return {TerminalType::ansi, true};
+    }
+    if (door_says_ansi || !answer.answered) {
+        return {TerminalType::ansi, false};
+    }
+    if (answer.sixel) {
+        return {TerminalType::sixel, false};
+    }
+    // A terminal that answers as a VT is a modern one where the locale is
+    // UTF-8 (an SSH login's); elsewhere (a raw socket) it may be a BBS
+    // terminal, which takes code page 437.
+    return {utf8 ? TerminalType::utf8 : TerminalType::ansi, false};
+}
+
+}  // namespace term
 
 double door_end_seconds(int64_t minutes_left) {
     return std::max(0.0, static_cast<double>(minutes_left) * 60.0 - kDoorEndMargin);
@@ -72,13 +108,10 @@ int run_terminal(const show_pc::Settings& given, const TerminalOptions& options)
             return 0;  // nobody to show it to
         }
         config.keys_before = answer.keys;
-        if (answer.syncterm) {
-            type = TerminalType::ansi;
+        const term::Choice choice = term::choose_type(answer, door_says_ansi, term::utf8_locale());
+        type = choice.type;
+        if (choice.palette) {
             config.colours = term::Colours::ansi_palette;
-        } else if (door_says_ansi || !answer.answered) {
-            type = TerminalType::ansi;
-        } else {
-            type = answer.sixel ? TerminalType::sixel : TerminalType::utf8;
         }
     }
     switch (type) {

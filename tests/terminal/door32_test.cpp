@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "host/terminal/private/choice.h"
 #include "host/terminal/private/door32.h"
 #include "host/terminal/private/fake_line.h"
 #include "host/terminal/private/line.h"
@@ -148,6 +149,68 @@ TEST(TerminalAnswers, TheQuestionWaitsNoLongerThanItsTimeout) {
         EXPECT_EQ(line.now() - host::term::Clock::time_point(), c.waited) << c.name;
         EXPECT_EQ(answer.syncterm, c.syncterm) << c.name;
         EXPECT_EQ(answer.keys, c.keys) << c.name;
+    }
+}
+
+TEST(TerminalAnswers, TheTypeFollowsTheAnswerTheDropFileAndTheLocale) {
+    using host::TerminalType;
+    host::term::TerminalAnswer none;
+    host::term::TerminalAnswer syncterm;
+    syncterm.answered = syncterm.syncterm = true;
+    host::term::TerminalAnswer vt;
+    vt.answered = true;
+    host::term::TerminalAnswer sixel = vt;
+    sixel.sixel = true;
+    struct Case {
+        const char* name;
+        host::term::TerminalAnswer answer;
+        bool door;
+        bool utf8;
+        TerminalType type;
+        bool palette;
+    };
+    const Case cases[] = {
+        {"nothing answers", none, false, true, TerminalType::ansi, false},
+        {"SyncTERM", syncterm, false, false, TerminalType::ansi, true},
+        {"SyncTERM through a door", syncterm, true, true, TerminalType::ansi, true},
+        {"a VT in a UTF-8 locale", vt, false, true, TerminalType::utf8, false},
+        {"a VT elsewhere", vt, false, false, TerminalType::ansi, false},
+        {"a VT through a door", vt, true, true, TerminalType::ansi, false},
+        {"sixel", sixel, false, false, TerminalType::sixel, false},
+        {"sixel through a door", sixel, true, true, TerminalType::ansi, false},
+    };
+    for (const Case& c : cases) {
+        const host::term::Choice choice = host::term::choose_type(c.answer, c.door, c.utf8);
+        EXPECT_EQ(choice.type, c.type) << c.name;
+        EXPECT_EQ(choice.palette, c.palette) << c.name;
+    }
+}
+
+TEST(TerminalAnswers, TheLocaleSaysUtf8) {
+    struct Case {
+        const char* all;
+        const char* ctype;
+        const char* lang;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "en_GB.UTF-8", true},  {nullptr, nullptr, "C.utf8", true},
+        {nullptr, nullptr, "C", false},           {nullptr, nullptr, nullptr, false},
+        {"C", nullptr, "en_GB.UTF-8", false},     {nullptr, "de_DE.UTF-8", "C", true},
+        {"", "", "fr_FR.UTF-8", true},
+    };
+    for (const Case& c : cases) {
+        const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+        const char* values[] = {c.all, c.ctype, c.lang};
+        for (int k = 0; k < 3; ++k) {
+            if (values[k] == nullptr) {
+                unsetenv(names[k]);
+            } else {
+                setenv(names[k], values[k], 1);
+            }
+        }
+        EXPECT_EQ(host::term::utf8_locale(), c.utf8)
+            << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " " << (c.lang ? c.lang : "-");
     }
 }
 

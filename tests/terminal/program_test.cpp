@@ -313,7 +313,7 @@ TEST_F(Scratch, InTmuxTheLinesAreTextAKeyEndsItAndTheTerminalComesBack) {
     };
     const Case cases[] = {
         {"utf8, a key", "--terminal --terminal-type utf8", "x"},
-        {"asked (tmux answers: utf8), Ctrl+C", "--terminal", "C-c"},
+        {"asked (tmux answers, the locale is UTF-8: utf8), Ctrl+C", "--terminal", "C-c"},
     };
     for (const Case& c : cases) {
         Tmux tmux;
@@ -322,7 +322,7 @@ TEST_F(Scratch, InTmuxTheLinesAreTextAKeyEndsItAndTheTerminalComesBack) {
         const std::string before = at("before");
         const std::string after = at("after");
         tmux.run("-f /dev/null new-session -d -s advert -x 80 -y 25 \"sh -c 'trap \\\"\\\" INT; stty -g > " + before +
-                 "; " + ADVERT_BINARY + " " + c.args + "; echo $? > " + at("status") +
+                 "; LC_ALL=C.UTF-8 " + ADVERT_BINARY + " " + c.args + "; echo $? > " + at("status") +
                  "; stty -g > " + after + "; exec sleep 60'\"");
         const bool risen = tmux.wait_for([&] {
             const std::vector<std::string> rows = tmux.screen();
