@@ -166,6 +166,17 @@ TEST(TerminalSession, EveryEndPutsTheTerminalBack) {
     }
 }
 
+TEST(TerminalSession, WhatTheShowPrintsIsLeftOnTheClearedScreen) {
+    FakeLine line;
+    Session session(line, SessionConfig{});
+    show_pc::Settings ega;
+    ega.machine.adapter = emu::Adapter::ega;
+    EXPECT_EQ(session.run(ega), 0);
+    EXPECT_TRUE(line.sent().ends_with(
+        "\x1b[?25h\x1b[2J\x1b[HSorry, you need a VGA monitor to view the screen.\r\n"))
+        << line.sent();
+}
+
 TEST(TerminalSession, ALateAnswerOfTheTerminalIsNoKey) {
     FakeLine line({key_at(5, "\x1b[?62;4c"), key_at(7)});
     Session session(line, SessionConfig{});
