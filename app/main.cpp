@@ -6,6 +6,7 @@
 #include "app/options.h"
 #include "host/headless.h"
 #include "host/record/record.h"
+#include "host/terminal/terminal.h"
 #include "host/window/window.h"
 #include "maker/advert_block.h"
 #include "maker/dos_writer.h"
@@ -27,7 +28,7 @@ int prepare_advert(app::Options& options) {
         std::cerr << error.what() << '\n';
         return 2;
     }
-    if (advert.write_dos.empty() && advert.write_web.empty()) {
+    if (advert.write_dos.empty() && advert.write_web.empty() && advert.write_ansi.empty()) {
         return -1;
     }
     try {
@@ -36,6 +37,9 @@ int prepare_advert(app::Options& options) {
         }
         if (!advert.write_web.empty()) {
             maker::write_web_site(advert.write_web, block);
+        }
+        if (!advert.write_ansi.empty()) {
+            host::write_ansi_advert(advert.write_ansi, options.show);
         }
     } catch (const maker::AdvertFileError& error) {
         std::cerr << "advert: " << advert.write_dos << " not written: " << error.what() << '\n';
@@ -64,6 +68,9 @@ int main(int argc, char** argv) {
     }
     if (!options.record.file.empty()) {
         return host::run_record(options.show, options.record, options.screenshots);
+    }
+    if (options.terminal) {
+        return host::run_terminal(options.show, options.terminal_options);
     }
     if (options.headless) {
         return host::run_headless(options.show, options.screenshots);

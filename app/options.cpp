@@ -15,6 +15,7 @@ namespace {
 constexpr int64_t kMaxHeap = 640 * 1024;
 constexpr int64_t kMaxSeconds = 1000000;
 constexpr int64_t kMaxLength = 3600;
+constexpr int64_t kMaxBaud = 100000000;
 
 // The text without one leading '+', which std::from_chars does not take.
 std::string_view unsigned_part(std::string_view text) {
@@ -151,6 +152,8 @@ ParseResult parse_options(int argc, char** argv) {
     std::string speed = std::to_string(options.show.machine.cycles_per_ms);
     std::string scale;
     std::string length = "20";
+    std::string terminal_type;
+    std::string baud;
 
     app.add_option("--screenshot", files,
                    "Write an indexed PNG of the screen to FILE (repeatable; pairs with --at)")
@@ -216,6 +219,29 @@ ParseResult parse_options(int argc, char** argv) {
                    "Write the web page's folder that plays the advert (with --boards,\n"
                    "--logo) and end")
         ->type_name("DIR");
+    app.add_option("--write-ansi", options.advert.write_ansi,
+                   "Write the advert (with --boards, --logo) as a still 80-column CP437\n"
+                   "ANSI screen with a SAUCE record, and end")
+        ->type_name("FILE.ANS")
+        ->check(file_name_check(false));
+    app.add_flag("--terminal", options.terminal,
+                 "Play the show in the terminal on standard input and output (as a\n"
+                 "board's door: the caller's line); any key ends the fireworks");
+    app.add_option("--terminal-type", terminal_type,
+                   "ansi (CP437, 16 colours), utf8 (256 colours, or 24-bit where\n"
+                   "COLORTERM says so) or sixel; by default the terminal is asked")
+        ->check(CLI::IsMember({"ansi", "utf8", "sixel"}));
+    app.add_option("--baud", baud,
+                   "The caller's line speed in bits a second, 300 to 100000000: the show\n"
+                   "sends at most a tenth of it in bytes a second, dropping frames")
+        ->type_name("N")
+        ->check(number_check<int64_t>(300, kMaxBaud, "bits a second " + range_text(300, kMaxBaud) +
+                                                         " are"));
+    app.add_option("--door32", options.terminal_options.door_file,
+                   "The board's DOOR32.SYS drop file: the caller's line speed,\n"
+                   "emulation and time left (which ends the show)")
+        ->type_name("FILE")
+        ->check(file_name_check(false));
     app.add_flag("--headless", options.headless,
                  "Run without a window (implied by --screenshot); needs --key-at or\n"
                  "--screenshot so that the show ends");
@@ -233,6 +259,21 @@ ParseResult parse_options(int argc, char** argv) {
                 if (app.count(name) > 0) {
                     throw CLI::ValidationError(
                         name, std::string("only for the window, and ") + mode + " runs without one");
+                }
+            }
+        }
+        if (options.terminal) {
+            for (const char* name : {"--screenshot", "--record", "--headless", "--fullscreen",
+                                     "--scale", "--square-pixels"}) {
+                if (app.count(name) > 0) {
+                    throw CLI::ValidationError(
+                        name, "not with --terminal, which plays the show in the terminal");
+                }
+            }
+        } else {
+            for (const char* name : {"--terminal-type", "--baud", "--door32"}) {
+                if (app.count(name) > 0) {
+                    throw CLI::ValidationError(name, "only for --terminal");
                 }
             }
         }
@@ -271,6 +312,16 @@ ParseResult parse_options(int argc, char** argv) {
     }
     if (!options.screenshots.empty()) {
         options.headless = true;
+    }
+    if (!baud.empty()) {
+        options.terminal_options.baud = static_cast<uint64_t>(*decimal_integer(baud, 300, kMaxBaud));
+    }
+    if (terminal_type == "ansi") {
+        options.terminal_options.type = host::TerminalType::ansi;
+    } else if (terminal_type == "utf8") {
+        options.terminal_options.type = host::TerminalType::utf8;
+    } else if (terminal_type == "sixel") {
+        options.terminal_options.type = host::TerminalType::sixel;
     }
     return {std::move(options), 0};
 }

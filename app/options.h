@@ -10,6 +10,7 @@
 
 #include "host/headless.h"
 #include "host/record/record.h"
+#include "host/terminal/terminal.h"
 #include "host/window/window.h"
 #include "show_pc/run_show.h"
 
@@ -22,6 +23,7 @@ struct AdvertOptions {
     std::string logo_file;    // a PNG of at most 320 x 74
     std::string write_dos;    // write a DOS program here and end
     std::string write_web;    // write the web page's folder here and end
+    std::string write_ansi;   // write the still ANSI advert here and end
 };
 
 struct Options {
@@ -32,6 +34,8 @@ struct Options {
     bool headless = false;
     host::WindowOptions window;
     host::RecordOptions record;
+    bool terminal = false;    // play to the terminal on standard input and output
+    host::TerminalOptions terminal_options;
     AdvertOptions advert;
 };
 

@@ -35,6 +35,15 @@ inline uint8_t input_status_1(uint64_t dots) {
     return status;
 }
 
+// The moment frame k begins, in nanoseconds from the first: k x 359,200
+// dots at 25.175 MHz is k x 14,368,000,000 / 1007 ns, with no rounding
+// drift (good for months of frames in 64 bits).
+constexpr uint64_t frame_start_ns(uint64_t frame) {
+    static_assert(uint64_t{kDotsPerFrame} * 1000000 * 1007 ==
+                  uint64_t{14368000000} * (kDotsPerSecond / 1000));
+    return frame * uint64_t{14368000000} / 1007;
+}
+
 inline uint64_t seconds_to_dots(double seconds) {
     return static_cast<uint64_t>(seconds * static_cast<double>(kDotsPerSecond) + 0.5);
 }

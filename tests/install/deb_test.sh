@@ -41,7 +41,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Suggests)" = dosbox ] || fail "Suggests: $(field Suggests)"
 depends=$(field Depends)
 field Depends | tr ',' '\n' | awk '{ print $1 }' >"$work/depends"
-for library in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16 libgif7 libx11-6; do
+for library in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16 libgif7 libx11-6 libsixel1; do
     grep -qx -- "$library" "$work/depends" || fail "Depends has no $library: $depends"
 done
 ! grep -qE '^(ffmpeg|dosbox)$' "$work/depends" || fail "Depends: $depends"

@@ -20,11 +20,7 @@ namespace host::win {
 using Clock = std::chrono::steady_clock;
 
 inline Clock::duration frame_wall_time(uint64_t frame) {
-    // k × 359,200 dots at 25.175 MHz is k × 14,368,000,000 / 1007 ns, with
-    // no rounding drift (good for months of frames in 64 bits).
-    static_assert(uint64_t{emu::kDotsPerFrame} * 1000000 * 1007 ==
-                  uint64_t{14368000000} * (emu::kDotsPerSecond / 1000));
-    const auto ns = static_cast<int64_t>(frame * uint64_t{14368000000} / 1007);
+    const auto ns = static_cast<int64_t>(emu::frame_start_ns(frame));
     return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns));
 }
 

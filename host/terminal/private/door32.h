@@ -1,0 +1,36 @@
+// The DOOR32.SYS drop file that a board writes for a door: eleven lines of
+// text (CR LF or LF), of which the door reads the line type (1), the
+// caller's line speed (3), the minutes left of the call (9) and the
+// terminal emulation (10: 0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 Max
+// Graphics).
+#ifndef ADVERT_HOST_TERMINAL_DOOR32_H
+#define ADVERT_HOST_TERMINAL_DOOR32_H
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace host::term {
+
+struct DoorFile {
+    int line_type = 0;          // 0 local, 1 serial, 2 telnet
+    uint64_t baud = 0;          // 0: local, no limit
+    int64_t minutes_left = 0;
+    int emulation = 1;
+    bool local() const { return line_type == 0 || baud == 0; }
+    bool ansi() const { return emulation != 0; }
+};
+
+// A drop file that cannot be used: "FILE:LINE: what is wrong" (or
+// "FILE: ..." when it cannot be read), one line.
+struct DoorFileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+DoorFile parse_door32(std::string_view text, const std::string& name);
+DoorFile read_door32(const std::string& path);
+
+}  // namespace host::term
+
+#endif

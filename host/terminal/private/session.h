@@ -1,0 +1,87 @@
+// The show played to a caller's line: the one run loop with a frame hook
+// that takes the caller's keys, waits for the frame's moment on the wall
+// clock and sends what changed, within the line's bytes a second.
+#ifndef ADVERT_HOST_TERMINAL_SESSION_H
+#define ADVERT_HOST_TERMINAL_SESSION_H
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "emu/machine.h"
+#include "host/terminal/private/encoder.h"
+#include "host/terminal/private/line.h"
+#include "show_pc/run_show.h"
+
+namespace host::term {
+
+enum class Picture { cells, sixel };
+
+struct SessionConfig {
+    Picture picture = Picture::cells;
+    Colours colours = Colours::ansi16;
+    bool utf8 = false;
+    // The line's speed in bits a second, ten bits a byte; 0: no limit.
+    uint64_t baud = 0;
+    // Keys that came before the show (while the terminal was asked).
+    std::string keys_before;
+    // Time each frame's encoding (for the benchmark).
+    bool time_encoding = false;
+};
+
+struct SessionStats {
+    uint64_t frames = 0;          // frame moments reached while playing
+    uint64_t frames_sent = 0;     // frames that sent something
+    uint64_t frames_late = 0;     // frames reached more than a frame late, not drawn
+    uint64_t frames_held = 0;     // sixel frames not sent while the line was busy
+    uint64_t bytes = 0;           // all bytes sent, the start and the end among them
+    std::vector<uint32_t> encode_ns;  // per frame drawn, when timed
+};
+
+// The bytes a frame may take at a line speed: a frame period's worth.
+double bytes_per_frame(uint64_t baud);
+
+class Session {
+public:
+    Session(Line& line, SessionConfig config);
+
+    // Plays the show to its end and puts the terminal back (while the line
+    // is up). Returns the show's status; throws std::runtime_error when the
+    // show fails on the machine.
+    int run(const show_pc::Settings& settings);
+
+    // Called after each frame drawn with what went out for it.
+    std::function<void(const emu::Machine&, uint64_t frame, std::string_view sent)> on_frame;
+
+    const SessionStats& stats() const { return stats_; }
+    bool hung_up() const { return gone_; }
+    bool signalled() const { return signalled_; }
+
+private:
+    bool at_frame(emu::Machine& machine, uint64_t frame);
+    void wait_for_key(emu::Machine& machine);
+    // Takes what came in; true when the show is to end.
+    bool take(emu::Machine& machine, const Input& input);
+    bool end_now(emu::Machine& machine);
+    bool send(std::string_view bytes);
+    std::string draw(emu::Machine& machine);
+
+    Line& line_;
+    SessionConfig config_;
+    CellEncoder encoder_;
+    AnswerFilter filter_;
+    SessionStats stats_;
+    Clock::time_point start_;
+    double credit_ = 0;
+    bool ending_ = false;
+    bool gone_ = false;
+    bool signalled_ = false;
+    std::optional<emu::Screen> last_image_;
+};
+
+}  // namespace host::term
+
+#endif

@@ -1,0 +1,217 @@
+// The drop file and the terminal's answers.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/terminal/private/choice.h"
+#include "host/terminal/private/door32.h"
+#include "host/terminal/private/fake_line.h"
+#include "host/terminal/private/line.h"
+#include "host/terminal/terminal.h"
+
+namespace {
+
+using host::term::DoorFile;
+using host::term::DoorFileError;
+
+std::string door32(const std::string& type, const std::string& baud, const std::string& minutes,
+                   const std::string& emulation, const char* end = "\r\n") {
+    const std::string lines[] = {type,       "5",      baud,       "Harbor BBS 1.0", "12",
+                                 "Ann Smith", "Annie",  "100",      minutes,          emulation,
+                                 "3"};
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + end;
+    }
+    return text;
+}
+
+TEST(Door32, ReadsTheLineTheSpeedTheTimeLeftAndTheEmulation) {
+    struct Case {
+        std::string text;
+        int type;
+        uint64_t baud;
+        int64_t minutes;
+        int emulation;
+        bool local;
+    };
+    const Case cases[] = {
+        {door32("2", "115200", "45", "1"), 2, 115200, 45, 1, false},
+        {door32("1", "2400", "3", "4", "\n"), 1, 2400, 3, 4, false},  // LF alone
+        {door32("0", "0", "60", "1"), 0, 0, 60, 1, true},
+        {door32("2", "0", "10", "1"), 2, 0, 10, 1, true},              // speed 0: not limited
+        {door32(" 2 ", "38400 ", "7", "1"), 2, 38400, 7, 1, false},    // spaces round a number
+        {door32("2", "9600", "1", "0").substr(0, door32("2", "9600", "1", "0").rfind("3")), 2,
+         9600, 1, 0, false},                                            // no node line
+    };
+    for (const Case& c : cases) {
+        const DoorFile door = host::term::parse_door32(c.text, "door32.sys");
+        EXPECT_EQ(door.line_type, c.type);
+        EXPECT_EQ(door.baud, c.baud);
+        EXPECT_EQ(door.minutes_left, c.minutes);
+        EXPECT_EQ(door.emulation, c.emulation);
+        EXPECT_EQ(door.local(), c.local);
+    }
+}
+
+TEST(Door32, AMalformedFileIsOneLineNamingWhere) {
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"", "door32.sys:1: the file ends after 0 lines; a DOOR32.SYS file has 11 (the emulation is line 10)"},
+        {"2\r\n5\r\n", "door32.sys:3: the file ends after 2 lines; a DOOR32.SYS file has 11 (the emulation is line 10)"},
+        {door32("telnet", "115200", "45", "1"),
+         "door32.sys:1: \"telnet\" is not the line type (0 local, 1 serial, 2 telnet); is it a DOOR32.SYS file?"},
+        {door32("2", "fast", "45", "1"),
+         "door32.sys:3: \"fast\" is not the line speed in bits a second; is it a DOOR32.SYS file?"},
+        {door32("2", "115200", "45.5", "1"),
+         "door32.sys:9: \"45.5\" is not the minutes left; is it a DOOR32.SYS file?"},
+        {door32("2", "115200", "45", "7"),
+         "door32.sys:10: \"7\" is not the emulation (0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 Max Graphics); is it a DOOR32.SYS file?"},
+    };
+    for (const Case& c : cases) {
+        try {
+            host::term::parse_door32(c.text, "door32.sys");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const DoorFileError& error) {
+            EXPECT_EQ(error.what(), c.message);
+        }
+    }
+}
+
+TEST(Door32, TheTimeLeftEndsTheShowWithTimeToSpare) {
+    EXPECT_DOUBLE_EQ(host::door_end_seconds(10), 598.0);
+    EXPECT_DOUBLE_EQ(host::door_end_seconds(0), 0.0);
+    EXPECT_DOUBLE_EQ(host::door_end_seconds(-5), 0.0);
+}
+
+TEST(TerminalAnswers, TheFilterTakesAnswersOutOfTheKeys) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> reads;
+        std::string keys;
+        bool syncterm;
+        bool sixel;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"SyncTERM", {"\x1b[=67;84;101;114;109;1;324c"}, "", true, false, true},
+        {"xterm as a VT340", {"\x1b[?63;1;2;4;6;9;15;22c\x1b[>41;380;0c"}, "", false, true, true},
+        {"a VT100", {"\x1b[?1;2c"}, "", false, false, true},
+        {"the class is not an attribute", {"\x1b[?4c"}, "", false, false, true},
+        {"split across reads, keys round it", {"a\x1b[?6", "2;4c", "b"}, "ab", false, true, true},
+        {"an arrow key is keys", {"\x1b[A"}, "\x1b[A", false, false, false},
+        {"a lone Esc is a key once nothing follows", {"\x1b", ""}, "\x1b", false, false, false},
+    };
+    for (const Case& c : cases) {
+        host::term::AnswerFilter filter;
+        host::term::TerminalAnswer answer;
+        std::string keys;
+        for (const std::string& read : c.reads) {
+            keys += filter.feed(read, &answer);
+            if (read.empty()) {
+                keys += filter.flush();
+            }
+        }
+        EXPECT_EQ(keys, c.keys) << c.name;
+        EXPECT_EQ(answer.syncterm, c.syncterm) << c.name;
+        EXPECT_EQ(answer.sixel, c.sixel) << c.name;
+        EXPECT_EQ(answer.answered, c.answered) << c.name;
+    }
+}
+
+TEST(TerminalAnswers, TheQuestionWaitsNoLongerThanItsTimeout) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        std::deque<host::term::FakeLine::Arrival> arrivals;
+        milliseconds waited;
+        bool syncterm;
+        std::string keys;
+    };
+    const Case cases[] = {
+        {"nothing answers", {}, milliseconds(1000), false, ""},
+        {"both answers at once", {{milliseconds(40), "\x1b[?1;2c\x1b[>0;10;1c"}}, milliseconds(40),
+         false, ""},
+        {"one answer: a short while more",
+         {{milliseconds(30), "\x1b[=67;84;101;114;109;1;324c"}}, milliseconds(180), true, ""},
+        {"a key meanwhile", {{milliseconds(10), "q"}}, milliseconds(1000), false, "q"},
+    };
+    for (const Case& c : cases) {
+        host::term::FakeLine line(c.arrivals);
+        bool hung_up = true;
+        const host::term::TerminalAnswer answer =
+            host::term::ask_terminal(line, milliseconds(1000), hung_up);
+        EXPECT_FALSE(hung_up) << c.name;
+        EXPECT_EQ(line.sent(), "\x1b[c\x1b[>c") << c.name;
+        EXPECT_EQ(line.now() - host::term::Clock::time_point(), c.waited) << c.name;
+        EXPECT_EQ(answer.syncterm, c.syncterm) << c.name;
+        EXPECT_EQ(answer.keys, c.keys) << c.name;
+    }
+}
+
+TEST(TerminalAnswers, TheTypeFollowsTheAnswerTheDropFileAndTheLocale) {
+    using host::TerminalType;
+    host::term::TerminalAnswer none;
+    host::term::TerminalAnswer syncterm;
+    syncterm.answered = syncterm.syncterm = true;
+    host::term::TerminalAnswer vt;
+    vt.answered = true;
+    host::term::TerminalAnswer sixel = vt;
+    sixel.sixel = true;
+    struct Case {
+        const char* name;
+        host::term::TerminalAnswer answer;
+        bool door;
+        bool utf8;
+        TerminalType type;
+        bool palette;
+    };
+    const Case cases[] = {
+        {"nothing answers", none, false, true, TerminalType::ansi, false},
+        {"SyncTERM", syncterm, false, false, TerminalType::ansi, true},
+        {"SyncTERM through a door", syncterm, true, true, TerminalType::ansi, true},
+        {"a VT in a UTF-8 locale", vt, false, true, TerminalType::utf8, false},
+        {"a VT elsewhere", vt, false, false, TerminalType::ansi, false},
+        {"a VT through a door", vt, true, true, TerminalType::ansi, false},
+        {"sixel", sixel, false, false, TerminalType::sixel, false},
+        {"sixel through a door", sixel, true, true, TerminalType::ansi, false},
+    };
+    for (const Case& c : cases) {
+        const host::term::Choice choice = host::term::choose_type(c.answer, c.door, c.utf8);
+        EXPECT_EQ(choice.type, c.type) << c.name;
+        EXPECT_EQ(choice.palette, c.palette) << c.name;
+    }
+}
+
+TEST(TerminalAnswers, TheLocaleSaysUtf8) {
+    struct Case {
+        const char* all;
+        const char* ctype;
+        const char* lang;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "en_GB.UTF-8", true},  {nullptr, nullptr, "C.utf8", true},
+        {nullptr, nullptr, "C", false},           {nullptr, nullptr, nullptr, false},
+        {"C", nullptr, "en_GB.UTF-8", false},     {nullptr, "de_DE.UTF-8", "C", true},
+        {"", "", "fr_FR.UTF-8", true},
+    };
+    for (const Case& c : cases) {
+        const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+        const char* values[] = {c.all, c.ctype, c.lang};
+        for (int k = 0; k < 3; ++k) {
+            if (values[k] == nullptr) {
+                unsetenv(names[k]);
+            } else {
+                setenv(names[k], values[k], 1);
+            }
+        }
+        EXPECT_EQ(host::term::utf8_locale(), c.utf8)
+            << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " " << (c.lang ? c.lang : "-");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,358 @@
+// The advert program with --terminal: its options, over pipes as a door's
+// socket would be, and in tmux, a real terminal, typed into.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vterm_screen.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kLines[] = {
+    "Harbor Lights       (012)", "Velvet Static       (034)", "Night Owl Station   (056)",
+    "Paper Lanterns      (078)", "Lunar Outpost       (091)", "Amber Meadow        (013)",
+    "Iron Orchard        (035)"};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Scratch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("advert-terminal-" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string at(const std::string& name) const { return (dir / name).string(); }
+    fs::path dir;
+};
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Outcome run_advert(const std::string& args, const std::string& folder) {
+    const std::string out = folder + "/out", err = folder + "/err";
+    const std::string command =
+        std::string(ADVERT_BINARY) + " " + args + " </dev/null >" + out + " 2>" + err;
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+}
+
+TEST_F(Scratch, OptionsThatDoNothingWithTheTerminalOrWithoutItAreRefused) {
+    std::ofstream(at("door32.sys")) << "2\r\n5\r\nfast\r\n";
+    std::ofstream(at("bad.sys")) << "2\r\n5\r\nfast\r\nBBS\r\n1\r\nA\r\nA\r\n1\r\n5\r\n1\r\n1\r\n";
+    const struct {
+        std::string args;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"--terminal --screenshot " + at("a.png") + " --at 1",
+         2, "--screenshot: not with --terminal"},
+        {"--terminal --record " + at("a.gif"), 2, "--record: not with --terminal"},
+        {"--terminal --headless --key-at 1", 2, "--headless: not with --terminal"},
+        {"--terminal --fullscreen", 2, "--fullscreen: not with --terminal"},
+        {"--terminal --scale 2", 2, "--scale: not with --terminal"},
+        {"--baud 9600", 2, "--baud: only for --terminal"},
+        {"--terminal-type ansi", 2, "--terminal-type: only for --terminal"},
+        {"--door32 " + at("door32.sys"), 2, "--door32: only for --terminal"},
+        {"--terminal --baud 299", 2, "--baud: 299 is out of range; bits a second from 300 to"},
+        {"--terminal --baud 0x100", 2, "0x100 is not a decimal number"},
+        {"--terminal --terminal-type vt52", 2, "--terminal-type: vt52 not in {ansi,utf8,sixel}"},
+        {"--terminal --door32 " + at("door32.sys"), 2,
+         at("door32.sys") + ":4: the file ends after 3 lines"},
+        {"--terminal --door32 " + at("bad.sys"), 2,
+         at("bad.sys") + ":3: \"fast\" is not the line speed in bits a second"},
+        {"--terminal --door32 " + at("none.sys"), 2, at("none.sys") + ": cannot read the drop file"},
+        {"--write-ansi ''", 2, "--write-ansi: a file name is expected"},
+        {"--write-ansi " + at("no/such/folder/A.ANS"), 1, "advert: cannot write"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = run_advert(c.args, dir.string());
+        EXPECT_EQ(outcome.status, c.status) << c.args << ": " << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1)
+            << c.args << ": " << outcome.err;
+        EXPECT_NE(outcome.err.find(c.says), std::string::npos) << c.args << ": " << outcome.err;
+        EXPECT_EQ(outcome.out, "") << c.args;
+    }
+}
+
+TEST_F(Scratch, ADropFileOfAPlainAsciiCallerIsOneLine) {
+    std::ofstream(at("door32.sys"))
+        << "2\r\n5\r\n38400\r\nBBS 1.0\r\n1\r\nAnn\r\nAnn\r\n10\r\n30\r\n0\r\n1\r\n";
+    const Outcome outcome = run_advert("--terminal --door32 " + at("door32.sys"), dir.string());
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "advert: " + at("door32.sys") +
+                               " says the caller's terminal shows plain ASCII (emulation 0); the "
+                               "show needs ANSI\n");
+}
+
+// The program on two pipes, as a board hands a door its caller's socket.
+class Piped {
+public:
+    explicit Piped(const std::vector<std::string>& args) {
+        int in[2];
+        int out[2];
+        EXPECT_EQ(pipe(in), 0);
+        EXPECT_EQ(pipe(out), 0);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[0]);
+            close(in[1]);
+            close(out[0]);
+            close(out[1]);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(ADVERT_BINARY));
+            for (const std::string& arg : args) {
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            }
+            argv.push_back(nullptr);
+            execv(ADVERT_BINARY, argv.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        to_ = in[1];
+        from_ = out[0];
+    }
+    ~Piped() {
+        if (to_ >= 0) {
+            close(to_);
+        }
+        if (from_ >= 0) {
+            close(from_);
+        }
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // Reads what comes for the time given (or until the end of output).
+    void read_for(std::chrono::milliseconds time) {
+        const auto until = std::chrono::steady_clock::now() + time;
+        while (from_ >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return;
+            }
+            pollfd watch{from_, POLLIN, 0};
+            if (poll(&watch, 1, static_cast<int>(left.count())) <= 0) {
+                continue;
+            }
+            char buffer[65536];
+            const ssize_t got = read(from_, buffer, sizeof buffer);
+            if (got <= 0) {
+                close(from_);
+                from_ = -1;
+                return;
+            }
+            output.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    void type(const std::string& keys) { EXPECT_EQ(write(to_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+    void hang_up() {
+        close(to_);
+        to_ = -1;
+    }
+    void stop_reading() {
+        close(from_);
+        from_ = -1;
+    }
+    void signal(int number) { kill(pid_, number); }
+    // The exit status (128 + the signal when killed), waiting up to 30 s.
+    int status() {
+        for (int k = 0; k < 3000; ++k) {
+            int raw = 0;
+            if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            }
+            if (from_ >= 0) {
+                read_for(std::chrono::milliseconds(10));
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        return -1;
+    }
+
+    std::string output;
+
+private:
+    pid_t pid_ = -1;
+    int to_ = -1;
+    int from_ = -1;
+};
+
+const std::string kRestore = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[2J\x1b[H";
+
+TEST(TerminalProgram, OverPipesItAsksFallsBackToAnsiAndAKeyEndsIt) {
+    Piped advert({"--terminal"});
+    advert.read_for(std::chrono::milliseconds(4500));  // the lines have risen by 3.4 s
+    advert.type("k");
+    EXPECT_EQ(advert.status(), 0);
+    const std::string& out = advert.output;
+    EXPECT_EQ(out.rfind("\x1b[c\x1b[>c", 0), 0u);  // it asked
+    ASSERT_TRUE(out.ends_with(kRestore));
+    EXPECT_EQ(out.find("\xE2\x96"), std::string::npos);  // code page 437: no UTF-8
+    test::VtermScreen terminal(true);
+    terminal.feed(std::string_view(out).substr(0, out.size() - kRestore.size()));
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_EQ(terminal.row_text(10 + 2 * k), std::string(27, ' ') + kLines[k]) << k;
+    }
+}
+
+TEST(TerminalProgram, EveryEndOverPipes) {
+    struct Case {
+        const char* name;
+        int end;  // 0: hang-up, 1: SIGTERM, 2: the reader goes, 3: SIGHUP
+        bool restored;
+    };
+    const Case cases[] = {{"hang-up", 0, false}, {"SIGTERM", 1, true}, {"the caller's line breaks", 2, false},
+                          {"SIGHUP", 3, true}};
+    for (const Case& c : cases) {
+        Piped advert({"--terminal", "--terminal-type", "ansi"});
+        advert.read_for(std::chrono::milliseconds(1500));
+        switch (c.end) {
+            case 0: advert.hang_up(); break;
+            case 1: advert.signal(SIGTERM); break;
+            case 2: advert.stop_reading(); break;
+            default: advert.signal(SIGHUP); break;
+        }
+        EXPECT_EQ(advert.status(), 0) << c.name;  // no death by SIGPIPE
+        if (c.end != 2) {
+            EXPECT_EQ(advert.output.ends_with(kRestore), c.restored) << c.name;
+        }
+    }
+}
+
+// tmux: a terminal of 80 x 25 on a server of the test's own.
+class Tmux {
+public:
+    Tmux() : socket_("advert-test-" + std::to_string(getpid())) {}
+    ~Tmux() { run("kill-server"); }
+
+    std::string run(const std::string& args) {
+        const std::string command = "tmux -L " + socket_ + " " + args + " 2>/dev/null";
+        std::string out;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[4096];
+            size_t got = 0;
+            while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+                out.append(buffer, got);
+            }
+            pclose(pipe);
+        }
+        return out;
+    }
+    std::string value(const std::string& format) {
+        std::string out = run("display-message -p -t advert '" + format + "'");
+        while (!out.empty() && out.back() == '\n') {
+            out.pop_back();
+        }
+        return out;
+    }
+    std::vector<std::string> screen() {
+        std::vector<std::string> rows;
+        std::istringstream in(run("capture-pane -p -t advert"));
+        for (std::string row; std::getline(in, row);) {
+            rows.push_back(row);
+        }
+        rows.resize(25);
+        return rows;
+    }
+    // Waits up to 20 s for the condition.
+    template <typename Condition>
+    bool wait_for(Condition condition) {
+        for (int k = 0; k < 400; ++k) {
+            if (condition()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+private:
+    std::string socket_;
+};
+
+TEST_F(Scratch, InTmuxTheLinesAreTextAKeyEndsItAndTheTerminalComesBack) {
+    struct Case {
+        const char* name;
+        std::string args;
+        std::string keys;  // what ends it
+    };
+    const Case cases[] = {
+        {"utf8, a key", "--terminal --terminal-type utf8", "x"},
+        {"asked (tmux answers, the locale is UTF-8: utf8), Ctrl+C", "--terminal", "C-c"},
+    };
+    for (const Case& c : cases) {
+        Tmux tmux;
+        // A shell keeps the tty: its modes before and after, and the status
+        // (the shell itself ignores Ctrl+C, so that it outlives the show).
+        const std::string before = at("before");
+        const std::string after = at("after");
+        tmux.run("-f /dev/null new-session -d -s advert -x 80 -y 25 \"sh -c 'trap \\\"\\\" INT; stty -g > " + before +
+                 "; LC_ALL=C.UTF-8 " + ADVERT_BINARY + " " + c.args + "; echo $? > " + at("status") +
+                 "; stty -g > " + after + "; exec sleep 60'\"");
+        const bool risen = tmux.wait_for([&] {
+            const std::vector<std::string> rows = tmux.screen();
+            return rows[22].find(kLines[6]) != std::string::npos;
+        });
+        ASSERT_TRUE(risen) << c.name;
+        const std::vector<std::string> rows = tmux.screen();
+        for (int k = 0; k < 7; ++k) {
+            EXPECT_EQ(rows[static_cast<size_t>(10 + 2 * k)], std::string(27, ' ') + kLines[k]) << c.name;
+        }
+        // The logo in UTF-8 half blocks above them.
+        int blocks = 0;
+        for (int r = 0; r < 9; ++r) {
+            for (size_t at = rows[static_cast<size_t>(r)].find("\xE2\x96"); at != std::string::npos;
+                 at = rows[static_cast<size_t>(r)].find("\xE2\x96", at + 1)) {
+                ++blocks;
+            }
+        }
+        EXPECT_GT(blocks, 50) << c.name;
+        EXPECT_EQ(tmux.value("#{cursor_flag}"), "0") << c.name;
+        tmux.run("send-keys -t advert " + c.keys);
+        ASSERT_TRUE(tmux.wait_for([&] { return fs::exists(after) && !slurp(after).empty(); }))
+            << c.name;
+        EXPECT_EQ(slurp(at("status")), "0\n") << c.name;
+        EXPECT_EQ(tmux.value("#{cursor_flag}"), "1") << c.name;
+        EXPECT_EQ(tmux.value("#{alternate_on}"), "0") << c.name;
+        const std::string modes = slurp(after);
+        fs::remove(after);
+        EXPECT_EQ(modes, slurp(before)) << c.name << ": the tty's modes are not as they were";
+    }
+}
+
+}  // namespace
