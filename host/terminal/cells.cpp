@@ -65,9 +65,28 @@ Colour ink_colour(const emu::Screen& screen, const uint8_t* glyph) {
            ((sum[2] + count / 2) / count);
 }
 
+// How many pixels of the w x h block at (x, y), cut to the screen, are not
+// colour 0.
+int lit_pixels(const std::vector<uint8_t>& pixels, int x, int y, int w, int h) {
+    int lit = 0;
+    for (int r = std::max(0, y); r < std::min(kScreenHeight, y + h); ++r) {
+        for (int c = std::max(0, x); c < std::min(kScreenWidth, x + w); ++c) {
+            lit += pixels[static_cast<size_t>(r) * kScreenWidth + c] != 0 ? 1 : 0;
+        }
+    }
+    return lit;
+}
+
 // The colour of a 4 x 4 half: the most frequent non-zero index (the
-// lowest of equals), or 0.
+// lowest of equals), or 0. Where the picture around it is sparse (a spark,
+// a rocket, a trail), one pixel lights the half, so that nothing of the
+// fireworks is lost. Where it is dense (the logo), the half is lit only
+// when at least half of it is: the narrow black gaps between the logo's
+// letters stay black, and the letters keep their shapes.
 uint8_t half_index(const std::vector<uint8_t>& pixels, int x, int y) {
+    constexpr int kAround = 3 * kHalf;                 // the 3 x 3 halves about it
+    constexpr int kDense = kAround * kAround * 2 / 5;  // 40 % of them lit
+    const bool dense = lit_pixels(pixels, x - kHalf, y - kHalf, kAround, kAround) >= kDense;
     uint8_t found[kHalf * kHalf];
     int count = 0;
     for (int r = 0; r < kHalf; ++r) {
@@ -78,7 +97,7 @@ uint8_t half_index(const std::vector<uint8_t>& pixels, int x, int y) {
             }
         }
     }
-    if (count == 0) {
+    if (count == 0 || (dense && 2 * count < kHalf * kHalf)) {
         return 0;
     }
     std::sort(found, found + count);

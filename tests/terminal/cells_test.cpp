@@ -166,6 +166,41 @@ TEST(TerminalCells, AHalfShowsItsMostCommonSparkAndOneSparkIsEnough) {
     }
 }
 
+// Inside a dense picture (the logo) a half is lit only when at least half
+// of it is: a gap of three black columns between two letters stays black
+// at 4 pixels a half, where a single spark would light it.
+TEST(TerminalCells, InADensePictureAHalfNeedsMostOfItsPixels) {
+    struct Case {
+        const char* name;
+        int lit_columns;  // of the upper half of cell (5, 50), from its left
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"a gap of the whole half", 0, 0},
+        {"a gap of three columns", 1, 0},
+        {"half of it", 2, 107},
+        {"three columns", 3, 107},
+        {"all of it", 4, 107},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        // Letters all around: the 12 x 12 pixels about the half are lit
+        // but for the half itself.
+        for (int y = 36; y < 48; ++y) {
+            for (int x = 196; x < 208; ++x) {
+                const bool in_half = x >= 200 && x < 204 && y >= 40 && y < 44;
+                if (!in_half || x - 200 < c.lit_columns) {
+                    f.set(x, y, 107);
+                }
+            }
+        }
+        const Grid grid = f.render();
+        const Cell& cell = host::term::at(grid, 5, 50);
+        const uint32_t expected = c.expected == 0 ? (f.rgb(0) | kBackground) : f.rgb(c.expected);
+        EXPECT_EQ(cell.foreground, expected) << c.name;
+    }
+}
+
 TEST(TerminalCells, TheLowerHalfIsTheBackgroundColourOfTheCell) {
     Fixture f;
     f.set(8, 196, 33);  // cell (24, 2), lower half
