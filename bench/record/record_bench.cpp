@@ -370,22 +370,34 @@ int main(int argc, char** argv) {
         host::RecordOptions video = options;
         video.length = video_length;
         video.file = (dir / (std::string("show.") + kind)).string();
-        const double cpu_start = self_cpu() + children_cpu();
-        const auto video_start = std::chrono::steady_clock::now();
-        const int video_status = host::run_record(show, video, {});
-        const double video_wall =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - video_start).count();
-        const double video_cpu = self_cpu() + children_cpu() - cpu_start;
+        // The machine may be busy: each is run three times, taking turns,
+        // and the least time of each is kept.
+        double video_wall = 1e9, video_cpu = 1e9;
+        Measured floor;
+        floor.wall = floor.cpu = 1e9;
+        int video_status = 0;
         const fs::path floor_file = dir / (std::string("floor.") + kind);
-        const Measured floor = run_program(
-            host::record::ffmpeg_arguments(format, "file:" + frames_file.string(),
-                                           "file:" + floor_file.string()),
-            [](int) {});
+        for (int round = 0; round < 3; ++round) {
+            const double cpu_start = self_cpu() + children_cpu();
+            const auto video_start = std::chrono::steady_clock::now();
+            video_status |= host::run_record(show, video, {});
+            video_wall = std::min(video_wall, std::chrono::duration<double>(
+                                                  std::chrono::steady_clock::now() - video_start)
+                                                  .count());
+            video_cpu = std::min(video_cpu, self_cpu() + children_cpu() - cpu_start);
+            const Measured alone = run_program(
+                host::record::ffmpeg_arguments(format, "file:" + frames_file.string(),
+                                               "file:" + floor_file.string()),
+                [](int) {});
+            floor.status = alone.status;
+            floor.wall = std::min(floor.wall, alone.wall);
+            floor.cpu = std::min(floor.cpu, alone.cpu);
+        }
         if (video_status != 0 || floor.status != 0) {
             std::printf("  --record show.%-4s  failed (is ffmpeg installed?)\n", kind);
             continue;
         }
-        std::printf("  --record show.%-4s  %.2f s wall, %.2f s CPU, %llu bytes\n", kind,
+        std::printf("  --record show.%-4s  %.2f s wall, %.2f s CPU (the least of 3), %llu bytes\n", kind,
                     video_wall, video_cpu, static_cast<unsigned long long>(size_of(video.file)));
         std::printf("  ffmpeg alone:       %.2f s wall, %.2f s CPU on the same frames from memory"
                     " (ours: %.2f x its wall time, %.2f x its CPU; goal for MP4: 1.15 or less)\n",
