@@ -15,36 +15,6 @@ ColourValues argb_colours(const uint8_t (&palette)[256][3]) {
     return colours;
 }
 
-bool screen_through(const emu::Screen& screen, const ColourValues& values,
-                    std::vector<uint32_t>& out) {
-    const size_t count = screen.pixels.size();
-    bool changed = out.size() != count;
-    if (changed) {
-        out.resize(count);
-    }
-    const uint8_t* pixels = screen.pixels.data();
-    uint32_t* target = out.data();
-    // Looked at in rows, so that an unchanged picture costs a compare and
-    // a changed one a copy.
-    constexpr size_t kRun = 64;
-    uint32_t run[kRun];
-    for (size_t at = 0; at < count; at += kRun) {
-        const size_t n = std::min(kRun, count - at);
-        for (size_t k = 0; k < n; ++k) {
-            run[k] = values[pixels[at + k]];
-        }
-        if (changed || std::memcmp(run, target + at, n * sizeof(uint32_t)) != 0) {
-            std::memcpy(target + at, run, n * sizeof(uint32_t));
-            changed = true;
-        }
-    }
-    return changed;
-}
-
-void screen_to_argb(const emu::Screen& screen, std::vector<uint32_t>& argb) {
-    screen_through(screen, argb_colours(screen.palette), argb);
-}
-
 namespace {
 
 // a × (256 − w) + b × w, over 256 and rounded, per channel, two channels at
@@ -61,6 +31,31 @@ inline uint32_t blend(uint32_t a, uint32_t b, uint32_t weight) {
         (((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight + 0x00800080u) &
         0xFF00FF00u;
     return red_blue | alpha_green;
+}
+
+// blend() for whole rows: the same sums for each channel, eight channels
+// (two pixels) at a time in 16-bit lanes.
+void blend_rows(const uint32_t* upper, const uint32_t* lower, uint32_t weight, uint32_t* target,
+                size_t pixels) {
+    using Lanes = uint16_t __attribute__((vector_size(16)));
+    using Bytes = uint8_t __attribute__((vector_size(8)));
+    const Lanes keep = Lanes{} + static_cast<uint16_t>(256 - weight);
+    const Lanes take = Lanes{} + static_cast<uint16_t>(weight);
+    const Lanes half = Lanes{} + static_cast<uint16_t>(128);
+    size_t x = 0;
+    for (; x + 2 <= pixels; x += 2) {
+        Bytes a;
+        Bytes b;
+        std::memcpy(&a, upper + x, sizeof a);
+        std::memcpy(&b, lower + x, sizeof b);
+        const Lanes sum = __builtin_convertvector(a, Lanes) * keep +
+                          __builtin_convertvector(b, Lanes) * take + half;
+        const Bytes out = __builtin_convertvector(sum >> 8, Bytes);
+        std::memcpy(target + x, &out, sizeof out);
+    }
+    for (; x < pixels; ++x) {
+        target[x] = blend(upper[x], lower[x], weight);
+    }
 }
 
 }  // namespace
@@ -97,40 +92,52 @@ void PictureScaler::configure(int screen_width, int screen_height, int prescale,
     rows_ = taps(screen_height, prescale, picture_height);
     whole_across_ = picture_width == screen_width * prescale ? prescale : 0;
     previous_.assign(static_cast<size_t>(screen_width) * screen_height, 0);
+    previous_colours_ = {};
     scaled_rows_.assign(static_cast<size_t>(screen_height) * picture_width, 0);
     row_changed_.assign(static_cast<size_t>(screen_height), 1);
     valid_ = false;
 }
 
-void PictureScaler::scale_row(const uint32_t* source, uint32_t* row) const {
+void PictureScaler::scale_row(const uint8_t* source, const ColourValues& colours,
+                              uint32_t* row) const {
     if (whole_across_ > 0) {
         // Each source pixel repeated: no taps to look up.
         const int times = whole_across_;
         for (int x = 0; x < screen_width_; ++x) {
-            std::fill_n(row + static_cast<ptrdiff_t>(x) * times, times, source[x]);
+            std::fill_n(row + static_cast<ptrdiff_t>(x) * times, times, colours[source[x]]);
         }
         return;
     }
     for (int x = 0; x < width_; ++x) {
         const Tap& tap = columns_[static_cast<size_t>(x)];
-        row[x] = blend(source[tap.first], source[tap.second], tap.weight);
+        row[x] = blend(colours[source[tap.first]], colours[source[tap.second]], tap.weight);
     }
 }
 
-std::pair<int, int> PictureScaler::draw(const uint32_t* screen, uint32_t* out,
-                                        size_t pitch_pixels) {
+std::pair<int, int> PictureScaler::draw(const uint8_t* screen, const ColourValues& colours,
+                                        uint32_t* out, size_t pitch_pixels) {
     const size_t screen_row = static_cast<size_t>(screen_width_);
     const size_t picture_row = static_cast<size_t>(width_);
+    // The colours whose values changed; rows that show one are drawn again.
+    bool recoloured[256] = {};
+    bool any_recoloured = false;
+    for (size_t k = 0; k < 256; ++k) {
+        recoloured[k] = colours[k] != previous_colours_[k];
+        any_recoloured = any_recoloured || recoloured[k];
+    }
+    previous_colours_ = colours;
     bool any = !valid_;
     for (int y = 0; y < screen_height_; ++y) {
-        const uint32_t* now = screen + static_cast<size_t>(y) * screen_row;
-        uint32_t* before = &previous_[static_cast<size_t>(y) * screen_row];
-        const bool changed =
-            !valid_ || std::memcmp(now, before, screen_row * sizeof(uint32_t)) != 0;
+        const uint8_t* now = screen + static_cast<size_t>(y) * screen_row;
+        uint8_t* before = &previous_[static_cast<size_t>(y) * screen_row];
+        bool changed = !valid_ || std::memcmp(now, before, screen_row) != 0;
+        for (size_t x = 0; !changed && any_recoloured && x < screen_row; ++x) {
+            changed = recoloured[now[x]];
+        }
         row_changed_[static_cast<size_t>(y)] = changed ? 1 : 0;
         if (changed) {
-            std::memcpy(before, now, screen_row * sizeof(uint32_t));
-            scale_row(before, &scaled_rows_[static_cast<size_t>(y) * picture_row]);
+            std::memcpy(before, now, screen_row);
+            scale_row(before, colours, &scaled_rows_[static_cast<size_t>(y) * picture_row]);
             any = true;
         }
     }
@@ -150,12 +157,11 @@ std::pair<int, int> PictureScaler::draw(const uint32_t* screen, uint32_t* out,
         const uint32_t* upper = &scaled_rows_[static_cast<size_t>(tap.first) * picture_row];
         const uint32_t* lower = &scaled_rows_[static_cast<size_t>(tap.second) * picture_row];
         uint32_t* target = out + static_cast<size_t>(y) * pitch_pixels;
-        if (tap.weight == 0) {
+        if (tap.weight == 0 ||
+            std::memcmp(upper, lower, picture_row * sizeof(uint32_t)) == 0) {
             std::memcpy(target, upper, picture_row * sizeof(uint32_t));
         } else {
-            for (size_t x = 0; x < picture_row; ++x) {
-                target[x] = blend(upper[x], lower[x], tap.weight);
-            }
+            blend_rows(upper, lower, tap.weight, target, picture_row);
         }
     }
     valid_ = true;

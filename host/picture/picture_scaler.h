@@ -20,30 +20,26 @@ using ColourValues = std::array<uint32_t, 256>;
 // expanded to 8 bits as the screenshots do.
 ColourValues argb_colours(const uint8_t (&palette)[256][3]);
 
-// Each of the screen's pixels through `values`. Returns whether the result
-// differs from what `out` held (always true when its size changes).
-bool screen_through(const emu::Screen& screen, const ColourValues& values,
-                    std::vector<uint32_t>& out);
-
-// The screen in ARGB (argb_colours).
-void screen_to_argb(const emu::Screen& screen, std::vector<uint32_t>& argb);
-
-// Makes a picture of 32-bit pixels, four 8-bit channels each (ARGB for the
-// window, packed Y'CbCr for a video), larger: prescaled by whole pixels
-// (nearest) and then smoothed (bilinear, sampling at pixel centres) to the
-// picture's size. At a size that is the prescale exactly, every output
-// pixel is a copy of one source pixel. It keeps what it drew and redraws
-// only the rows that a new frame changes.
+// Makes the screen's picture, its colour indices through a table of 32-bit
+// values of four 8-bit channels each (ARGB for the window, packed Y'CbCr
+// for a video), larger: prescaled by whole pixels (nearest) and then
+// smoothed (bilinear, sampling at pixel centres) to the picture's size. At
+// a size that is the prescale exactly, every output pixel is a copy of one
+// source pixel. It keeps what it drew and redraws only the rows that a new
+// frame changes: those whose indices changed, or that show a colour whose
+// value changed.
 class PictureScaler {
 public:
     // Sets the sizes; everything is drawn anew at the next draw.
     void configure(int screen_width, int screen_height, int prescale, int picture_width,
                    int picture_height);
 
-    // Draws the screen into out (picture_width × picture_height pixels,
-    // rows pitch_pixels apart) and returns the first and one past the last
+    // Draws the screen (screen_width × screen_height indices) through
+    // `colours` into out (picture_width × picture_height pixels, rows
+    // pitch_pixels apart) and returns the first and one past the last
     // output row it changed (equal when none).
-    std::pair<int, int> draw(const uint32_t* screen, uint32_t* out, size_t pitch_pixels);
+    std::pair<int, int> draw(const uint8_t* screen, const ColourValues& colours, uint32_t* out,
+                             size_t pitch_pixels);
 
     // Draw everything at the next draw (the output was lost).
     void invalidate() { valid_ = false; }
@@ -55,7 +51,7 @@ private:
         uint32_t weight = 0;  // of the second, 0..256
     };
     static std::vector<Tap> taps(int source, int prescale, int target);
-    void scale_row(const uint32_t* source, uint32_t* row) const;
+    void scale_row(const uint8_t* source, const ColourValues& colours, uint32_t* row) const;
 
     int screen_width_ = 0;
     int screen_height_ = 0;
@@ -64,7 +60,8 @@ private:
     int whole_across_ = 0;  // the picture is the screen this many times across, else 0
     std::vector<Tap> columns_;
     std::vector<Tap> rows_;
-    std::vector<uint32_t> previous_;  // the screen last drawn
+    std::vector<uint8_t> previous_;  // the screen last drawn
+    ColourValues previous_colours_{};
     std::vector<uint32_t> scaled_rows_;  // each screen row scaled across
     std::vector<uint8_t> row_changed_;
     bool valid_ = false;

@@ -53,11 +53,10 @@ const std::vector<uint8_t>& VideoFrames::frame(const emu::Screen& screen) {
             colours_[static_cast<size_t>(k)] = packed(ycbcr_of(emu::dac_rgb(palette_[k])));
         }
     }
-    if (!screen_through(screen, colours_, screen_) && drawn_) {
-        return planes_;  // the same picture as the frame before
-    }
     drawn_ = true;
-    const auto [first, last] = scaler_.draw(screen_.data(), picture_.data(), kVideoWidth);
+    // Only the rows that changed are drawn, and split into the planes.
+    const auto [first, last] =
+        scaler_.draw(screen.pixels.data(), colours_, picture_.data(), kVideoWidth);
     constexpr size_t kPlane = static_cast<size_t>(kVideoWidth) * kVideoHeight;
     uint8_t* luma = planes_.data();
     uint8_t* blue = luma + kPlane;

@@ -53,7 +53,6 @@ private:
     uint8_t palette_[256][3] = {};
     ColourValues colours_{};         // packed Y'CbCr of each colour index
     bool drawn_ = false;
-    std::vector<uint32_t> screen_;   // packed Y'CbCr of each screen pixel
     std::vector<uint32_t> picture_;  // scaled
     std::vector<uint8_t> planes_;
 };
