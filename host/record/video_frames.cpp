@@ -38,8 +38,9 @@ YCbCr ycbcr_of(uint32_t rgb) {
     return c;
 }
 
-VideoFrames::VideoFrames()
-    : picture_(static_cast<size_t>(kVideoWidth) * kVideoHeight), planes_(kFrameBytes) {
+VideoFrames::VideoFrames(size_t buffers)
+    : picture_(static_cast<size_t>(kVideoWidth) * kVideoHeight),
+      ring_(std::max<size_t>(buffers, 1), std::vector<uint8_t>(kFrameBytes)) {
     scaler_.configure(kScreenWidth, kScreenHeight, kVideoScale, kVideoWidth, kVideoHeight);
 }
 
@@ -57,8 +58,16 @@ const std::vector<uint8_t>& VideoFrames::frame(const emu::Screen& screen) {
     // Only the rows that changed are drawn, and split into the planes.
     const auto [first, last] =
         scaler_.draw(screen.pixels.data(), colours_, picture_.data(), kVideoWidth);
+    if (first == last) {
+        return ring_[current_];  // the same picture as the frame before
+    }
+    if (ring_.size() > 1) {
+        const std::vector<uint8_t>& before = ring_[current_];
+        current_ = (current_ + 1) % ring_.size();
+        std::memcpy(ring_[current_].data(), before.data(), kFrameBytes);
+    }
     constexpr size_t kPlane = static_cast<size_t>(kVideoWidth) * kVideoHeight;
-    uint8_t* luma = planes_.data();
+    uint8_t* luma = ring_[current_].data();
     uint8_t* blue = luma + kPlane;
     uint8_t* red = blue + kPlane;
     const size_t from = static_cast<size_t>(first) * kVideoWidth;
@@ -69,7 +78,7 @@ const std::vector<uint8_t>& VideoFrames::frame(const emu::Screen& screen) {
         blue[k] = static_cast<uint8_t>(sample >> 8);
         red[k] = static_cast<uint8_t>(sample);
     }
-    return planes_;
+    return ring_[current_];
 }
 
 }  // namespace host::record

@@ -38,7 +38,10 @@ YCbCr ycbcr_of(uint32_t rgb);
 
 class VideoFrames {
 public:
-    VideoFrames();
+    // With more than one buffer, a frame that changed goes into the next
+    // buffer of the ring, so that a frame handed on stays as it was while
+    // the next ones are made (until all the others have been used).
+    explicit VideoFrames(size_t buffers = 1);
 
     // The frame for a 320 × 200 screen: the Y', Cb and Cr planes, each
     // kVideoWidth × kVideoHeight, as ffmpeg's yuv444p. Only what the screen
@@ -54,7 +57,8 @@ private:
     ColourValues colours_{};         // packed Y'CbCr of each colour index
     bool drawn_ = false;
     std::vector<uint32_t> picture_;  // scaled
-    std::vector<uint8_t> planes_;
+    std::vector<std::vector<uint8_t>> ring_;
+    size_t current_ = 0;
 };
 
 }  // namespace host::record

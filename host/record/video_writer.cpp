@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,8 +132,18 @@ VideoWriter::VideoWriter(std::string target, VideoFormat format)
 
     // Room for a few frames in the pipe, so that the show and ffmpeg do
     // not hand over to each other several times a frame (a failure leaves
-    // the system's size).
+    // the system's size). The frames go in by reference, not copied
+    // (vmsplice): a frame's pages stay in the pipe until ffmpeg has read
+    // them, so each frame that changed is made in the next buffer of a ring
+    // larger than the pipe holds, and no buffer is written again before
+    // the pipe has let go of it.
     fcntl(pipe_, F_SETPIPE_SZ, static_cast<int>(4 * VideoFrames::kFrameBytes));
+    const long pipe_bytes = fcntl(pipe_, F_GETPIPE_SZ);
+    const long page = sysconf(_SC_PAGESIZE);
+    // Each frame takes its pages and one more, where it starts mid-page.
+    const size_t frame_slots = VideoFrames::kFrameBytes / static_cast<size_t>(page) + 2;
+    const size_t pipe_slots = pipe_bytes > 0 ? static_cast<size_t>(pipe_bytes / page) : 16;
+    frames_ = std::make_unique<VideoFrames>(pipe_slots / frame_slots + 3);
 
     std::string name;
     try {
@@ -242,10 +253,20 @@ void VideoWriter::fail_from_ffmpeg(const std::string& fallback) {
 }
 
 void VideoWriter::add(const emu::Screen& screen) {
-    const std::vector<uint8_t>& frame = frames_.frame(screen);
+    const std::vector<uint8_t>& frame = frames_->frame(screen);
     size_t done = 0;
     while (done < frame.size()) {
-        const ssize_t wrote = write(pipe_, frame.data() + done, frame.size() - done);
+        ssize_t wrote = -1;
+        if (splice_) {
+            iovec part{const_cast<uint8_t*>(frame.data() + done), frame.size() - done};
+            wrote = vmsplice(pipe_, &part, 1, 0);
+            if (wrote < 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                splice_ = false;  // not here: copied instead
+                continue;
+            }
+        } else {
+            wrote = write(pipe_, frame.data() + done, frame.size() - done);
+        }
         if (wrote < 0) {
             if (errno == EINTR) {
                 check_interrupt();

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,8 @@ private:
     pid_t child_ = -1;
     int pipe_ = -1;
     FILE* log_ = nullptr;    // ffmpeg's messages
-    VideoFrames frames_;
+    std::unique_ptr<VideoFrames> frames_;
+    bool splice_ = true;  // frames go into the pipe by reference (vmsplice)
     uint64_t final_size_ = 0;  // once finished
 };
 

@@ -119,6 +119,33 @@ TEST(VideoFrames, AChangedFrameEqualsTheSameFrameMadeWhole) {
     }
 }
 
+// With a ring of buffers, a frame handed on stays as it was while the next
+// ones are made, until the ring comes round to its buffer; a frame that
+// changes nothing is the same buffer again.
+TEST(VideoFrames, AFrameHandedOnStaysUntilTheRingComesRound) {
+    const emu::Screen first = random_screen(1);
+    emu::Screen second = first;
+    second.pixels[5000] ^= 0x33;
+    emu::Screen third = second;
+    third.palette[third.pixels[7]][1] ^= 0x20;
+    VideoFrames ring(3);
+    VideoFrames alone;
+    const std::vector<uint8_t>& a = ring.frame(first);
+    const std::vector<uint8_t> a_made = alone.frame(first);
+    EXPECT_EQ(&ring.frame(first), &a) << "the same picture is the same buffer";
+    const std::vector<uint8_t>& b = ring.frame(second);
+    const std::vector<uint8_t> b_made = alone.frame(second);
+    const std::vector<uint8_t>& c = ring.frame(third);
+    EXPECT_NE(&a, &b);
+    EXPECT_NE(&b, &c);
+    EXPECT_EQ(a, a_made) << "the first frame, two frames later";
+    EXPECT_EQ(b, b_made);
+    EXPECT_EQ(c, alone.frame(third));
+    const std::vector<uint8_t>& d = ring.frame(first);
+    EXPECT_EQ(&d, &a) << "round again";
+    EXPECT_EQ(d, a_made);
+}
+
 TEST(VideoFrames, RefuseAScreenOfAnotherSize) {
     emu::Screen text;
     text.width = 640;
