@@ -206,6 +206,27 @@ TEST(PictureScaler, MatchesPrescaleThenBilinearSampling) {
     }
 }
 
+// Two rows, black over full red, drawn four rows tall: the rows between
+// take 1/4 and 3/4 of the red (by 256ths, 64 and 192: 63.75 and 191.25),
+// rounded to the nearest level.
+TEST(PictureScaler, SmoothingRoundsToTheNearestLevel) {
+    const std::vector<uint8_t> screen = {0, 0, 1, 1};
+    host::ColourValues colours{};
+    colours[0] = 0xFF000000u;
+    colours[1] = 0xFFFF0000u;
+    host::PictureScaler scaler;
+    scaler.configure(2, 2, 1, 2, 4);
+    std::vector<uint32_t> out(8);
+    scaler.draw(screen.data(), colours, out.data(), 2);
+    const uint32_t reds[] = {0, 64, 191, 255};
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 2; ++x) {
+            EXPECT_EQ(out[static_cast<size_t>(y) * 2 + x], 0xFF000000u | (reds[y] << 16))
+                << "row " << y << ", column " << x;
+        }
+    }
+}
+
 TEST(PictureScaler, RedrawsOnlyTheRowsThatAChangeReaches) {
     const int width = 320, height = 200, out_width = 960, out_height = 720;
     IndexedScreen screen = random_screen(width, height, 3);
