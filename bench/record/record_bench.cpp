@@ -375,6 +375,7 @@ int main(int argc, char** argv) {
         double video_wall = 1e9, video_cpu = 1e9;
         Measured floor;
         floor.wall = floor.cpu = 1e9;
+        double pipe_wall = 1e9;
         int video_status = 0;
         const fs::path floor_file = dir / (std::string("floor.") + kind);
         for (int round = 0; round < 3; ++round) {
@@ -392,6 +393,22 @@ int main(int argc, char** argv) {
             floor.status = alone.status;
             floor.wall = std::min(floor.wall, alone.wall);
             floor.cpu = std::min(floor.cpu, alone.cpu);
+            // The same from a pipe that is always full: what a pipe costs
+            // ffmpeg by itself, this program's own share left out.
+            const Measured piped = run_program(
+                host::record::ffmpeg_arguments(format, "pipe:0", "file:" + floor_file.string()),
+                [&](int fd) {
+                    std::FILE* in = std::fopen(frames_file.c_str(), "rb");
+                    std::vector<uint8_t> chunk(1 << 20);
+                    size_t got = 0;
+                    while (in != nullptr && (got = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) {
+                        write_all(fd, chunk.data(), got);
+                    }
+                    if (in != nullptr) {
+                        std::fclose(in);
+                    }
+                });
+            pipe_wall = std::min(pipe_wall, piped.wall);
         }
         if (video_status != 0 || floor.status != 0) {
             std::printf("  --record show.%-4s  failed (is ffmpeg installed?)\n", kind);
@@ -402,6 +419,8 @@ int main(int argc, char** argv) {
         std::printf("  ffmpeg alone:       %.2f s wall, %.2f s CPU on the same frames from memory"
                     " (ours: %.2f x its wall time, %.2f x its CPU; goal for MP4: 1.15 or less)\n",
                     floor.wall, floor.cpu, video_wall / floor.wall, video_cpu / floor.cpu);
+        std::printf("  ffmpeg from a pipe: %.2f s wall, the same frames always at hand"
+                    " (ours: %.2f x its wall time)\n", pipe_wall, video_wall / pipe_wall);
         if (format == host::record::VideoFormat::mp4) {
             print_psnr(video_show, video.file, dir);
         }
