@@ -6,8 +6,8 @@
 #include "app/options.h"
 #include "host/headless.h"
 #include "host/record/record.h"
+#include "app/window_module.h"
 #include "host/terminal/terminal.h"
-#include "host/window/window.h"
 #include "maker/advert_block.h"
 #include "maker/dos_writer.h"
 #include "maker/web_writer.h"
@@ -75,5 +75,5 @@ int main(int argc, char** argv) {
     if (options.headless) {
         return host::run_headless(options.show, options.screenshots);
     }
-    return host::run_window(options.show, options.window);
+    return app::run_window_module(options.show, options.window);
 }

@@ -7,7 +7,7 @@ set(root "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 find_program(gzip gzip REQUIRED)
 find_program(strip strip REQUIRED)
 
-file(GLOB programs "${root}/${CPACK_ADVERT_BINDIR}/*")
+file(GLOB programs "${root}/${CPACK_ADVERT_BINDIR}/*" "${root}/${CPACK_ADVERT_MODULEDIR}/*")
 foreach(program ${programs})
   execute_process(COMMAND "${strip}" --remove-section=.comment --remove-section=.note "${program}"
     COMMAND_ERROR_IS_FATAL ANY)

@@ -254,6 +254,51 @@ TEST_F(Scratch, WithoutADisplayOneLine) {
     }
 }
 
+// Only a window loads SDL (and the libraries it brings): the window host is
+// a module of its own. The dynamic loader's report (LD_DEBUG=libs) names
+// every library it loads.
+TEST_F(Scratch, OnlyAWindowLoadsSdl) {
+    const std::string clean =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER LD_DEBUG=libs";
+    const struct {
+        const char* name;
+        std::string args;
+        bool window;
+    } cases[] = {
+        {"--version", "--version", false},
+        {"headless", "--headless --key-at 1", false},
+        {"a screenshot", "--screenshot " + at("a.png") + " --at 1", false},
+        {"a GIF", "--record " + at("a.gif") + " --length 1", false},
+        {"a window (with no display to open it on)", "", true},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = run_with_environment(clean, c.args);
+        const bool sdl = outcome.err.find("libSDL2") != std::string::npos;
+        EXPECT_EQ(sdl, c.window) << c.name;
+        EXPECT_NE(outcome.err.find("libstdc++"), std::string::npos)
+            << c.name << ": the loader's report is missing";
+    }
+}
+
+// Without its module beside it or in the installed tree, the program says
+// so in one line when a window is asked for; everything else works.
+TEST_F(Scratch, WithoutTheWindowModuleOneLine) {
+    const fs::path alone = dir / "bin" / "advert";
+    fs::create_directories(alone.parent_path());
+    fs::copy_file(ADVERT_BINARY, alone);
+    const std::string program = alone.string();
+    const std::string command = "env DISPLAY=:99 " + program + " </dev/null >/dev/null 2>" +
+                                at("err");
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    const std::string err = bytes_of(at("err"));
+    EXPECT_EQ(err.rfind("advert: cannot open a window: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    const std::string shot = program + " --screenshot " + at("s.png") + " --at 1";
+    EXPECT_EQ(std::system(shot.c_str()), 0);
+    EXPECT_TRUE(fs::exists(at("s.png")));
+}
+
 TEST(Options, VersionPrintsTheNameAndTheProjectsVersion) {
     const Outcome outcome = run_advert("--version");
     EXPECT_EQ(outcome.status, 0);

@@ -30,6 +30,7 @@ HOUSE = [
     ("dos/pc", 2, []),
     ("dos/probes", 5, []),
     ("dos", 4, []),
+    ("host/picture", 2, []),
     ("host/headless", 5, []),
     ("host/record", 6, []),
     ("host/window", 5, []),
@@ -57,7 +58,7 @@ def room_of(path):
     return best
 
 
-def arrows(root):
+def arrows(root, homeless):
     found = {}
     for folder, dirs, files in os.walk(root):
         rel_folder = os.path.relpath(folder, root)
@@ -68,6 +69,8 @@ def arrows(root):
             path = os.path.normpath(os.path.join(rel_folder, name))
             source = room_of(path)
             if source is None:
+                if "/" in path and not path.startswith(("build", "node_modules")):
+                    homeless.append(path)
                 continue
             with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
                 text = f.read()
@@ -118,8 +121,12 @@ def circles(found):
 
 def main(argv):
     root = argv[-1] if len(argv) > 1 and not argv[-1].startswith("--") else os.getcwd()
-    found = arrows(root)
+    homeless = []
+    found = arrows(root, homeless)
     faults = 0
+    for path in homeless:
+        print("%s is in no room of the house" % path)
+        faults += 1
     for (source, target), places in sorted(found.items()):
         why = wrong(source, target)
         print("%-14s -> %-14s %3d%s" % (source, target, len(places), "" if why is None else "  ! " + why))

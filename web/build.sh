@@ -66,7 +66,7 @@ sources=(
     "$root"/show_pc/*.cpp
     "$root/web/web_host.cpp"
 )
-compile_flags=(-std=c++20 -Oz -fexceptions -I"$root" -I"$generated"
+compile_flags=(-std=c++20 -O2 -fexceptions -I"$root" -I"$generated"
                -Wall -Wextra -Wpedantic -Wshadow "${werror[@]}")
 rm -f "$out"/obj/*.o
 pids=()
@@ -86,9 +86,11 @@ done
 # --- link ---
 # ASYNCIFY lets the program sleep at its frame alarm and be woken at an
 # animation frame; the runtime's exit is a C++ exception (-fexceptions: the
-# JavaScript-based kind, which ASYNCIFY can unwind through).
+# JavaScript-based kind, which ASYNCIFY can unwind through). Optimised for
+# speed (-O2): the emulated PC costs the browser a third less than at -Oz,
+# and its code is smaller even so; only the JavaScript grows a little.
 link_flags=(
-    -Oz -fexceptions
+    -O2 -fexceptions
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
     -sMODULARIZE -sEXPORT_NAME=createAdvert
     -sENVIRONMENT=web -sFILESYSTEM=0

@@ -76,13 +76,16 @@
 
     const canvas = document.getElementById('screen');
     const context = canvas.getContext('2d');
+    let image = null;         // the ImageData that frames are put through
     const caption = document.getElementById('caption');
 
     // What the tests read: the state (loading, playing, held, waiting, ended
     // or broken), the frame on the canvas, the plays so far, the last play's
-    // exit status and printed text, and the keys pressed into its machine.
+    // exit status and printed text, the keys pressed into its machine, and
+    // the frames drawn (those that looked as the one before are not).
     const status = {
         state: 'loading', frame: -1, plays: 0, exitStatus: null, printed: '', keysPressed: 0,
+        draws: 0,
     };
     window.advert = status;
 
@@ -210,13 +213,22 @@
             return keys.shift();
         },
 
+        // A frame's pixels go into one ImageData, made again only when the
+        // screen changes size; a frame that looks as the one before (rgba
+        // null) is not drawn at all.
         draw(rgba, width, height, frame) {
-            if (canvas.width !== width || canvas.height !== height) {
-                canvas.width = width;
-                canvas.height = height;
+            if (rgba !== null) {
+                if (canvas.width !== width || canvas.height !== height) {
+                    canvas.width = width;
+                    canvas.height = height;
+                }
+                if (image === null || image.width !== width || image.height !== height) {
+                    image = new ImageData(width, height);
+                }
+                image.data.set(rgba);
+                context.putImageData(image, 0, 0);
+                status.draws += 1;
             }
-            const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
-            context.putImageData(new ImageData(pixels, width, height), 0, 0);
             status.frame = frame;
         },
 

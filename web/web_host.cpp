@@ -16,6 +16,7 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -48,8 +49,11 @@ EM_JS(int, page_take_key, (), {
     return Module["page"].takeKey();
 });
 
+// Draws the frame's RGBA pixels, or with rgba null notes that frame
+// `frame` looks as the one drawn before.
 EM_JS(void, page_draw, (const uint8_t* rgba, int width, int height, double frame), {
-    Module["page"].draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, frame);
+    Module["page"].draw(rgba ? HEAPU8.subarray(rgba, rgba + width * height * 4) : null, width,
+                        height, frame);
 });
 
 // What the program prints to standard output (fault = 0), or why it could
@@ -59,20 +63,36 @@ EM_JS(void, page_print, (const char* text, int length, int fault), {
 });
 
 // The screen as the canvas shows it: each colour index through the DAC,
-// its 6-bit levels widened to 8 bits, opaque.
+// its 6-bit levels widened to 8 bits, opaque. A screen that looks as the
+// one drawn before is not drawn again: the page is only told its number.
 void draw(const emu::Machine& machine, uint64_t frame) {
+    static emu::Screen last;
+    static bool drawn = false;
     static std::vector<uint8_t> rgba;
     const emu::Screen screen = machine.screen();
+    const bool same = drawn && screen.width == last.width && screen.height == last.height &&
+                      screen.pixels == last.pixels &&
+                      std::memcmp(screen.palette, last.palette, sizeof last.palette) == 0;
+    if (same) {
+        page_draw(nullptr, screen.width, screen.height, static_cast<double>(frame));
+        return;
+    }
+    uint32_t colours[256];
+    for (int k = 0; k < 256; ++k) {
+        // Bytes R, G, B, A in memory: the canvas's order.
+        colours[k] = 0xFF000000u | (uint32_t{emu::dac_level_to_8bit(screen.palette[k][2])} << 16) |
+                     (uint32_t{emu::dac_level_to_8bit(screen.palette[k][1])} << 8) |
+                     emu::dac_level_to_8bit(screen.palette[k][0]);
+    }
     rgba.resize(screen.pixels.size() * 4);
     uint8_t* out = rgba.data();
     for (const uint8_t index : screen.pixels) {
-        for (int c = 0; c < 3; ++c) {
-            const uint8_t level = screen.palette[index][c];
-            *out++ = emu::dac_level_to_8bit(level);
-        }
-        *out++ = 0xFF;
+        std::memcpy(out, &colours[index], 4);
+        out += 4;
     }
     page_draw(rgba.data(), screen.width, screen.height, static_cast<double>(frame));
+    last = screen;
+    drawn = true;
 }
 
 void take_keys(emu::Machine& machine) {

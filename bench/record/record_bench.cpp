@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,7 +25,10 @@
 #include "emu/machine.h"
 #include "emu/vga_timing.h"
 #include "host/record/capture.h"
+#include "host/headless.h"
 #include "host/record/record.h"
+#include "host/record/video_frames.h"
+#include "host/record/video_writer.h"
 
 extern char** environ;
 
@@ -40,6 +45,18 @@ double self_cpu() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return cpu_seconds(usage);
+}
+
+double children_cpu() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return cpu_seconds(usage);
+}
+
+// Memory-backed, so that ffmpeg reading its frames waits for no disk.
+fs::path memory_dir() {
+    std::error_code error;
+    return fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
 }
 
 struct Measured {
@@ -183,6 +200,60 @@ bool write_unoptimised(const fs::path& from, const fs::path& to) {
     return EGifCloseFile(out, &error) == GIF_OK;
 }
 
+
+// A frame of the fireworks in the recording (one 26 s into the show, over
+// the red flash), decoded by ffmpeg to RGB, beside the screenshot of the
+// same moment scaled the same way (each pixel 2 x 2): the PSNR over the
+// three channels.
+void print_psnr(const show_pc::Settings& show, const std::string& video, const fs::path& dir) {
+    const host::record::Capture capture =
+        host::record::capture_show(show, [](const emu::Screen&, uint64_t) {}, false);
+    const uint64_t first = capture.first;
+    const uint64_t wanted = emu::seconds_to_dots(26.0) / emu::kDotsPerFrame;
+    const uint64_t n = std::min(wanted - first, capture.frames - 1);
+    const double moment = emu::dots_to_seconds((first + n) * emu::kDotsPerFrame);
+    const host::Screenshots shots =
+        host::take_screenshots(show, {host::ScreenshotRequest{"", moment}}, false);
+    const emu::Screen& screen = shots.screens.at(0);
+
+    const fs::path decoded = dir / "frame.rgb";
+    const Measured decode = run_program(
+        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", video, "-vf",
+         "select=eq(n\\," + std::to_string(n) + ")", "-frames:v", "1", "-f", "rawvideo",
+         "-pix_fmt", "rgb24", decoded.string()},
+        [](int) {});
+    std::FILE* in = std::fopen(decoded.c_str(), "rb");
+    const int width = host::record::kVideoWidth, height = host::record::kVideoHeight;
+    std::vector<uint8_t> got(static_cast<size_t>(width) * height * 3);
+    const size_t read = in != nullptr ? std::fread(got.data(), 1, got.size(), in) : 0;
+    if (in != nullptr) {
+        std::fclose(in);
+    }
+    if (decode.status != 0 || read != got.size()) {
+        std::printf("  PSNR:               not measured (ffmpeg could not decode frame %llu)\n",
+                    static_cast<unsigned long long>(n));
+        return;
+    }
+    double squares = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t index =
+                screen.pixels[static_cast<size_t>(y / 2) * 320 + static_cast<size_t>(x / 2)];
+            const uint32_t rgb = emu::dac_rgb(screen.palette[index]);
+            for (int c = 0; c < 3; ++c) {
+                const int want = static_cast<int>((rgb >> (16 - 8 * c)) & 0xFF);
+                const int have = got[(static_cast<size_t>(y) * width + x) * 3 + c];
+                squares += static_cast<double>((want - have) * (want - have));
+            }
+        }
+    }
+    const double mse = squares / static_cast<double>(got.size());
+    std::printf("  PSNR:               %.1f dB, frame %llu (%.3f s) against its screenshot scaled"
+                " 2 x 2 (goal: 40 or more)\n",
+                mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99.0,
+                static_cast<unsigned long long>(n), moment);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -269,19 +340,93 @@ int main(int argc, char** argv) {
     } else {
         std::printf("  ffmpeg -f gif:      not run (is ffmpeg installed?)\n");
     }
-    // 4. For comparison, the same show as video through ffmpeg.
-    for (const char* kind : {"mp4", "webm"}) {
+    // 4. Video: the recording beside ffmpeg encoding the very same frames
+    // from a file in memory (the encoder's own time, the floor), and a
+    // frame of it beside the screenshot of its moment.
+    const double video_length = std::min(length, 30.0);
+    const show_pc::Settings video_show{show.machine,
+                                       host::record::record_key_times({}, video_length)};
+    const fs::path frames_file = memory_dir() / ("advert-record-bench-" +
+                                                  std::to_string(getpid()) + ".yuv");
+    uint64_t video_frames = 0;
+    const double making_start = self_cpu();
+    {
+        std::FILE* out = std::fopen(frames_file.c_str(), "wb");
+        host::record::VideoFrames frames;
+        host::record::capture_show(video_show, [&](const emu::Screen& screen, uint64_t) {
+            const std::vector<uint8_t>& frame = frames.frame(screen);
+            std::fwrite(frame.data(), 1, frame.size(), out);
+            ++video_frames;
+        }, false);
+        std::fclose(out);
+    }
+    const double making = self_cpu() - making_start;
+    std::printf("a %.0f-second show as video (%llu frames, %d x %d; emulated, scaled and written"
+                " to memory in %.2f s CPU)\n", video_length,
+                static_cast<unsigned long long>(video_frames), host::record::kVideoWidth,
+                host::record::kVideoHeight, making);
+    for (const auto& [kind, format] : {std::pair{"mp4", host::record::VideoFormat::mp4},
+                                       std::pair{"webm", host::record::VideoFormat::webm}}) {
         host::RecordOptions video = options;
+        video.length = video_length;
         video.file = (dir / (std::string("show.") + kind)).string();
-        const auto video_start = std::chrono::steady_clock::now();
-        const int video_status = host::run_record(show, video, {});
-        const double video_wall =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - video_start).count();
-        if (video_status == 0) {
-            std::printf("  --record show.%-4s  %.1f s wall: %.1f x real time, %llu bytes\n", kind,
-                        video_wall, recorded / video_wall,
-                        static_cast<unsigned long long>(size_of(video.file)));
+        // The machine may be busy: each is run three times, taking turns,
+        // and the least time of each is kept.
+        double video_wall = 1e9, video_cpu = 1e9;
+        Measured floor;
+        floor.wall = floor.cpu = 1e9;
+        double pipe_wall = 1e9;
+        int video_status = 0;
+        const fs::path floor_file = dir / (std::string("floor.") + kind);
+        for (int round = 0; round < 3; ++round) {
+            const double cpu_start = self_cpu() + children_cpu();
+            const auto video_start = std::chrono::steady_clock::now();
+            video_status |= host::run_record(show, video, {});
+            video_wall = std::min(video_wall, std::chrono::duration<double>(
+                                                  std::chrono::steady_clock::now() - video_start)
+                                                  .count());
+            video_cpu = std::min(video_cpu, self_cpu() + children_cpu() - cpu_start);
+            const Measured alone = run_program(
+                host::record::ffmpeg_arguments(format, "file:" + frames_file.string(),
+                                               "file:" + floor_file.string()),
+                [](int) {});
+            floor.status = alone.status;
+            floor.wall = std::min(floor.wall, alone.wall);
+            floor.cpu = std::min(floor.cpu, alone.cpu);
+            // The same from a pipe that is always full: what a pipe costs
+            // ffmpeg by itself, this program's own share left out.
+            const Measured piped = run_program(
+                host::record::ffmpeg_arguments(format, "pipe:0", "file:" + floor_file.string()),
+                [&](int fd) {
+                    std::FILE* in = std::fopen(frames_file.c_str(), "rb");
+                    std::vector<uint8_t> chunk(1 << 20);
+                    size_t got = 0;
+                    while (in != nullptr && (got = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) {
+                        write_all(fd, chunk.data(), got);
+                    }
+                    if (in != nullptr) {
+                        std::fclose(in);
+                    }
+                });
+            pipe_wall = std::min(pipe_wall, piped.wall);
         }
+        if (video_status != 0 || floor.status != 0) {
+            std::printf("  --record show.%-4s  failed (is ffmpeg installed?)\n", kind);
+            continue;
+        }
+        std::printf("  --record show.%-4s  %.2f s wall, %.2f s CPU (the least of 3), %llu bytes\n", kind,
+                    video_wall, video_cpu, static_cast<unsigned long long>(size_of(video.file)));
+        std::printf("  ffmpeg alone:       %.2f s wall, %.2f s CPU on the same frames from memory"
+                    " (ours: %.2f x its wall time, %.2f x its CPU; goal for MP4: 1.15 or less)\n",
+                    floor.wall, floor.cpu, video_wall / floor.wall, video_cpu / floor.cpu);
+        std::printf("  ffmpeg from a pipe: %.2f s wall, the same frames always at hand"
+                    " (ours: %.2f x its wall time)\n", pipe_wall, video_wall / pipe_wall);
+        if (format == host::record::VideoFormat::mp4) {
+            print_psnr(video_show, video.file, dir);
+        }
+    }
+    if (std::getenv("ADVERT_BENCH_KEEP_FRAMES") == nullptr) {
+        fs::remove(frames_file);
     }
     fs::remove_all(dir);
     return 0;

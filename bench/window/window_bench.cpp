@@ -1,8 +1,9 @@
-// How much the window costs: advert playing the show for 30 s in a 960 × 720
-// window under Xvfb, beside DOSBox running the DOS build of the show for the
-// same time in a window of the same size. Prints the CPU time of each
-// process (and of the X server), advert's late frames and the time from
-// its start to its first frame.
+// How much the window costs: advert playing the show for 30 s in its 960 ×
+// 720 window under Xvfb, beside DOSBox running the DOS build of the show for
+// the same time in its cheapest window (output=surface, scaler=none: the
+// 320 × 200 picture as it is) at cycles=fixed 1000, the pace of the show's
+// own default. Prints the CPU time of each process (and of the X server),
+// advert's late frames and the time from its start to its first frame.
 //
 //   window_bench [SECONDS]     (default 30)
 //
@@ -155,10 +156,9 @@ Run run_dosbox(const fs::path& dir, double seconds, const std::string& output,
     const fs::path config = dir / "dosbox.conf";
     {
         std::ofstream conf(config);
-        conf << "[sdl]\nfullscreen=false\nwindowresolution=960x720\noutput=" << output
-             << "\nautolock=false\n"
-             << "[render]\naspect=true\nframeskip=0\n"
-             << "[cpu]\ncycles=auto\n"
+        conf << "[sdl]\nfullscreen=false\noutput=" << output << "\nautolock=false\n"
+             << "[render]\naspect=false\nframeskip=0\nscaler=none\n"
+             << "[cpu]\ncore=normal\ncycles=fixed 1000\n"
              << "[mixer]\nnosound=true\n"
              << "[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
              << "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\n"
@@ -198,8 +198,7 @@ int main(int argc, char** argv) {
     const fs::path dir = fs::temp_directory_path() / ("advert-window-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
     try {
-        std::printf("advert window benchmark: %.0f s each, 960 x 720 windows under Xvfb "
-                    "(1280 x 1024 x 24)\n\n",
+        std::printf("advert window benchmark: %.0f s each under Xvfb (1280 x 1024 x 24)\n\n",
                     seconds);
         std::printf("%-34s %9s %7s %9s %8s %7s %10s\n", "program", "CPU s", "CPU %",
                     "X srv s", "frames", "late", "1st frame");
@@ -211,23 +210,16 @@ int main(int argc, char** argv) {
                         figure(run, "first_frame_ms").c_str());
         };
         advert_row(("advert (" + figure(advert, "presenter") + ")").c_str(), advert);
-        const Run renderer = run_advert(dir, seconds, "renderer");
-        advert_row(("advert (" + figure(renderer, "presenter") + ")").c_str(), renderer);
-
         bool project_build = false;
-        const Run dosbox = run_dosbox(dir, seconds, "opengl", project_build);
+        const Run dosbox = run_dosbox(dir, seconds, "surface", project_build);
         const std::string program = project_build ? "ADVERT.COM" : "retrace loop";
-        std::printf("%-34s %9.2f %6.1f%% %9.2f\n", ("dosbox, opengl, " + program).c_str(),
-                    dosbox.cpu, 100.0 * dosbox.cpu / seconds, dosbox.server_cpu);
-        const Run surface = run_dosbox(dir, seconds, "surface", project_build);
         std::printf("%-34s %9.2f %6.1f%% %9.2f\n",
-                    ("dosbox, surface 640x400, " + program).c_str(), surface.cpu,
-                    100.0 * surface.cpu / seconds, surface.server_cpu);
+                    ("dosbox, surface, " + program).c_str(), dosbox.cpu,
+                    100.0 * dosbox.cpu / seconds, dosbox.server_cpu);
 
-        std::printf("\nadvert / dosbox (same 960 x 720 window): %.3f (goal: 0.2 or less)\n",
+        std::printf("\nadvert / dosbox in its cheapest window (output=surface, scaler=none,"
+                    " cycles=fixed 1000): %.3f (goal: 0.2 or less)\n",
                     dosbox.cpu > 0 ? advert.cpu / dosbox.cpu : 0.0);
-        std::printf("advert / dosbox in its cheapest window (surface, 640 x 400): %.3f\n",
-                    surface.cpu > 0 ? advert.cpu / surface.cpu : 0.0);
         std::printf("advert frames late by more than a frame period: %s (goal: none); "
                     "worst lateness %.2f ms\n",
                     figure(advert, "frames_late").c_str(),

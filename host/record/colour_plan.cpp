@@ -41,6 +41,9 @@ void ColourSurvey::add(const emu::Screen& screen) {
     // indices in use follow them.
     constexpr size_t kBlock = 64;
     bool changed = !has_first_;
+    // About how many pixels look different (a pixel whose index and colour
+    // both changed may count twice): enough to tell a large picture.
+    uint64_t looks_different = has_first_ ? 0 : count;
     for (size_t start = 0; start < count; start += kBlock) {
         const size_t length = std::min(kBlock, count - start);
         if (std::memcmp(&screen.pixels[start], &last_pixels_[start], length) == 0) {
@@ -50,6 +53,7 @@ void ColourSurvey::add(const emu::Screen& screen) {
         for (size_t k = start; k < start + length; ++k) {
             const uint8_t index = screen.pixels[k];
             const uint8_t was = last_pixels_[k];
+            looks_different += colours[index] != before[was] ? 1 : 0;
             if (index != was) {
                 --uses_[was];
                 ++uses_[index];
@@ -62,6 +66,7 @@ void ColourSurvey::add(const emu::Screen& screen) {
         if (uses_[k] > 0 && (!has_first_ || colours[k] != before[k])) {
             drawn[k] = true;
             changed = true;
+            looks_different += has_first_ ? uses_[k] : 0;
         }
     }
     has_first_ = true;
@@ -75,8 +80,11 @@ void ColourSurvey::add(const emu::Screen& screen) {
             drawn_colours.insert(colours[k]);
         }
     }
+    const bool large = looks_different > count / 4;
     for (Rgb colour : drawn_colours) {
-        ++drawn_[colour];
+        Drawn& drawn_colour = drawn_[colour];
+        ++drawn_colour.pictures;
+        drawn_colour.large += large ? 1 : 0;
     }
     for (int k = 0; k < 256; ++k) {
         if (uses_[k] > 0) {
@@ -117,14 +125,17 @@ ColourTable ColourSurvey::global_table() const {
     for (size_t k = 0; k < order.size() && table.size() < 256; ++k) {
         table.push_back(order[k].first);
     }
-    // The colours that pictures draw most often first: small images then
-    // use only low values and get short LZW codes.
-    std::stable_sort(table.begin(), table.end(), [&](Rgb a, Rgb b) {
-        const auto drawn_a = drawn_.find(a);
-        const auto drawn_b = drawn_.find(b);
-        return (drawn_a == drawn_.end() ? 0 : drawn_a->second) >
-               (drawn_b == drawn_.end() ? 0 : drawn_b->second);
-    });
+    // The colours that large pictures draw first (the flash recolouring the
+    // background: most of the file's bytes), then those that pictures draw
+    // most often: an image's LZW codes start as short as its largest value
+    // allows, and the dictionary's codes stay a bit shorter all along.
+    const auto rank = [&](Rgb colour) {
+        const auto found = drawn_.find(colour);
+        return found == drawn_.end() ? std::pair<uint64_t, uint64_t>{}
+                                     : std::pair{found->second.large, found->second.pictures};
+    };
+    std::stable_sort(table.begin(), table.end(),
+                     [&](Rgb a, Rgb b) { return rank(a) > rank(b); });
     table.resize(table_size(table.size()), 0);
     return table;
 }

@@ -4,9 +4,12 @@
 // for a while (the red levels that the flash writes into colour 0), so that
 // frames showing them need no local colour table of their own. The table
 // holds each colour once and is as small as a GIF table can be (a power of
-// two), which also shortens every LZW code; the colours that pictures
-// change pixels to most often come first, so that the small images of the
-// fireworks use only low values and need still shorter codes.
+// two), which also shortens every LZW code. The colours that large
+// pictures (more than a quarter of the screen changed: the flash
+// recolouring the background) change pixels to come first, then those that
+// pictures change pixels to most often, so that the images that make most
+// of the file, and the small images of the fireworks, use only low values
+// and get short codes.
 #ifndef ADVERT_HOST_RECORD_COLOUR_PLAN_H
 #define ADVERT_HOST_RECORD_COLOUR_PLAN_H
 
@@ -42,7 +45,11 @@ private:
     uint8_t last_levels_[256][3] = {};
     bool has_first_ = false;
     std::map<Rgb, uint64_t> shown_[256];  // colour -> pictures, per index
-    std::map<Rgb, uint64_t> drawn_;       // colour -> pictures that change pixels to it
+    struct Drawn {
+        uint64_t large = 0;     // large pictures that change pixels to it
+        uint64_t pictures = 0;  // all pictures that do
+    };
+    std::map<Rgb, Drawn> drawn_;
 };
 
 }  // namespace host::record

@@ -13,6 +13,9 @@ constexpr size_t kPixels = static_cast<size_t>(GifWriter::kWidth) * GifWriter::k
 static_assert(kPixels % 64 == 0, "pixels are compared in blocks of 64");
 // No colour a picture can show: the canvas before the first picture.
 constexpr Rgb kNoColour = 0xFF000000u;
+// Pictures handed to the compressors and not yet written, at most, for
+// each compressor.
+constexpr size_t kPendingPerWorker = 4;
 
 ColorMapObject* make_map(const ColourTable& colours) {
     GifColorType entries[256];
@@ -47,15 +50,271 @@ struct MapHolder {
     }
 };
 
+// giflib's writer: into the vector its user data points to.
+int into_buffer(GifFileType* gif, const GifByteType* bytes, int count) {
+    auto* buffer = static_cast<std::vector<uint8_t>*>(gif->UserData);
+    buffer->insert(buffer->end(), bytes, bytes + count);
+    return count;
+}
+
+std::string gif_error(int code) {
+    const char* why = GifErrorString(code);
+    return why != nullptr ? why : "GIF error";
+}
+
 }  // namespace
+
+// Turns pictures into the bytes of their images (a graphics control
+// extension and an image, and the still images of a long delay), on a
+// giflib handle of its own that has the global colour table: each image is
+// compressed on its own, so any compressor gives the same bytes.
+class GifWriter::Compressor {
+public:
+    Compressor(const ColourTable& global, const std::unordered_map<Rgb, uint8_t>& global_slot)
+        : global_slot_(global_slot), global_size_(static_cast<int>(global.size())) {
+        int error = 0;
+        gif_ = EGifOpen(&scratch_, &into_buffer, &error);
+        if (gif_ == nullptr) {
+            throw std::runtime_error(gif_error(error));
+        }
+        EGifSetGifVersion(gif_, true);
+        MapHolder table{make_map(global)};
+        check(EGifPutScreenDesc(gif_, kWidth, kHeight, 8, 0, table.map));
+    }
+    ~Compressor() {
+        gif_->UserData = &scratch_;  // (its trailer goes nowhere)
+        EGifCloseFile(gif_, nullptr);
+    }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+
+    // The bytes of a picture shown for `delay` over the canvas `before`.
+    void compress(const Picture* before, const Picture& picture, uint64_t delay, Job& job) {
+        job.bytes.clear();
+        job.images = 0;
+        const uint64_t first = std::min<uint64_t>(delay, kMaximumDelay);
+        try {
+            job.local = put_picture(job.bytes, before, picture, first);
+            ++job.images;
+            for (delay -= first; delay > 0;) {
+                const uint64_t part = std::min<uint64_t>(delay, kMaximumDelay);
+                put_still(job.bytes, part);
+                ++job.images;
+                delay -= part;
+            }
+        } catch (...) {
+            gif_->UserData = &scratch_;
+            throw;
+        }
+        gif_->UserData = &scratch_;  // nothing more goes into the job
+    }
+
+private:
+    void check(int result) {
+        if (result != GIF_OK) {
+            throw std::runtime_error(gif_error(gif_->Error));
+        }
+    }
+
+    void put_control(std::vector<uint8_t>& out, uint64_t delay, int transparent) {
+        GraphicsControlBlock control{};
+        control.DisposalMode = DISPOSE_DO_NOT;
+        control.UserInputFlag = false;
+        control.DelayTime = static_cast<int>(delay);
+        control.TransparentColor = transparent;
+        GifByteType bytes[4];
+        const size_t length = EGifGCBToExtension(&control, bytes);
+        gif_->UserData = &out;
+        check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), bytes));
+    }
+
+    // One image (descriptor, local table, LZW data). The LZW code size of
+    // an image needs only cover the values it uses, not the whole colour
+    // table: giflib takes it from the table in effect when the image
+    // starts, so an image on the global table starts with that table's
+    // size set to the image's own.
+    void put_image(std::vector<uint8_t>& out, int left, int top, int width, int height,
+                   const uint8_t* pixels, const ColorMapObject* local) {
+        gif_->UserData = &out;
+        ColorMapObject& global = *gif_->SColorMap;
+        const int table_bits = global.BitsPerPixel;
+        if (local == nullptr) {
+            const size_t area = static_cast<size_t>(width) * height;
+            const int bits = code_bits(*std::max_element(pixels, pixels + area));
+            global.BitsPerPixel = std::min(bits, table_bits);
+        }
+        const int started = EGifPutImageDesc(gif_, left, top, width, height, false, local);
+        global.BitsPerPixel = table_bits;
+        check(started);
+        for (int y = 0; y < height; ++y) {
+            check(EGifPutLine(gif_, const_cast<uint8_t*>(pixels + static_cast<size_t>(y) * width),
+                              width));
+        }
+    }
+
+    // A frame that changes nothing: one transparent pixel, to hold the
+    // picture longer than one GIF delay can.
+    void put_still(std::vector<uint8_t>& out, uint64_t delay) {
+        put_control(out, delay, 0);
+        const uint8_t pixel = 0;
+        put_image(out, 0, 0, 1, 1, &pixel, nullptr);
+    }
+
+    // Appends the picture's image to `out`; true when it has a local table.
+    bool put_picture(std::vector<uint8_t>& out, const Picture* shown, const Picture& picture,
+                     uint64_t delay) {
+        const Rgb* canvas = shown != nullptr ? shown->rgb.data() : nothing_.data();
+    // The rectangle that changed.
+    int left = kWidth, right = -1, top = kHeight, bottom = -1;
+    for (int y = 0; y < kHeight; ++y) {
+        const Rgb* now = &picture.rgb[static_cast<size_t>(y) * kWidth];
+        const Rgb* before = &canvas[static_cast<size_t>(y) * kWidth];
+        if (std::memcmp(now, before, kWidth * sizeof(Rgb)) == 0) {
+            continue;
+        }
+        int x0 = 0;
+        while (now[x0] == before[x0]) {
+            ++x0;
+        }
+        int x1 = kWidth - 1;
+        while (now[x1] == before[x1]) {
+            --x1;
+        }
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    if (right < 0) {
+        put_still(out, delay);  // nothing changed (cannot happen after merging)
+        return false;
+    }
+    const int width = right - left + 1;
+    const int height = bottom - top + 1;
+
+    // Each index to the global slot showing its colour. When a colour of
+    // the rectangle has none, the rectangle gets a local table of its own
+    // colours.
+    int slot[256] = {};
+    bool has_slot[256] = {};
+    for (int k = 0; k < 256; ++k) {
+        const auto found = global_slot_.find(picture.colours[k]);
+        if (found != global_slot_.end()) {
+            slot[k] = found->second;
+            has_slot[k] = true;
+        }
+    }
+    bool local = false;
+    for (int y = top; y <= bottom && !local; ++y) {
+        const uint8_t* row = &picture.pixels[static_cast<size_t>(y) * kWidth];
+        bool missing = false;
+        for (int x = left; x <= right; ++x) {
+            missing |= !has_slot[row[x]];
+        }
+        local = missing;
+    }
+    ColourTable local_colours;
+    if (local) {
+        bool used[256] = {};
+        for (int y = top; y <= bottom; ++y) {
+            const uint8_t* row = &picture.pixels[static_cast<size_t>(y) * kWidth];
+            for (int x = left; x <= right; ++x) {
+                used[row[x]] = true;
+            }
+        }
+        std::unordered_map<Rgb, uint8_t> local_slot;
+        for (int k = 0; k < 256; ++k) {
+            if (!used[k]) {
+                continue;
+            }
+            const auto [it, added] = local_slot.emplace(
+                picture.colours[k], static_cast<uint8_t>(local_colours.size()));
+            if (added) {
+                local_colours.push_back(picture.colours[k]);
+            }
+            slot[k] = it->second;
+        }
+        // One entry more than the colours, when it fits, for transparency.
+        local_colours.resize(table_size(local_colours.size() + 1), 0);
+    }
+    const int table_entries = static_cast<int>(local ? local_colours.size() : global_size_);
+
+    const size_t area = static_cast<size_t>(width) * height;
+    opaque_.resize(area);
+    see_through_.resize(area);
+    bool taken[256] = {};
+    bool any_unchanged = false;
+    // Runs of equal values in the opaque form, counted as it is made.
+    size_t opaque_runs = 0;
+    int last = -1;
+    for (int y = 0; y < height; ++y) {
+        const size_t row = static_cast<size_t>(y + top) * kWidth + left;
+        const uint8_t* indices = &picture.pixels[row];
+        const Rgb* now = &picture.rgb[row];
+        const Rgb* before = &canvas[row];
+        uint8_t* opaque = &opaque_[static_cast<size_t>(y) * width];
+        uint8_t* unchanged = &see_through_[static_cast<size_t>(y) * width];
+        for (int x = 0; x < width; ++x) {
+            const auto value = static_cast<uint8_t>(slot[indices[x]]);
+            opaque[x] = value;
+            opaque_runs += value != last ? 1 : 0;
+            last = value;
+            const bool same = now[x] == before[x];
+            unchanged[x] = same ? 1 : 0;  // for now: which pixels are unchanged
+            taken[value] = taken[value] || !same;
+            any_unchanged = any_unchanged || same;
+        }
+    }
+    // The transparent index: the lowest one no changed pixel needs (low
+    // values keep the LZW codes short).
+    int transparent = -1;
+    if (any_unchanged) {
+        for (int k = 0; k < table_entries; ++k) {
+            if (!taken[k]) {
+                transparent = k;
+                break;
+            }
+        }
+    }
+    // The form is chosen before anything is compressed, once: every pixel
+    // of the rectangle, or its unchanged pixels transparent, whichever
+    // makes fewer runs of equal values (the LZW coder's strings grow along
+    // runs; measured over whole shows, this picks the smaller of the two
+    // for nearly every image).
+    bool see_through = false;
+    if (transparent >= 0) {
+        size_t runs = 0;
+        last = -1;
+        for (size_t at = 0; at < area; ++at) {
+            const uint8_t value =
+                see_through_[at] != 0 ? static_cast<uint8_t>(transparent) : opaque_[at];
+            see_through_[at] = value;
+            runs += value != last ? 1 : 0;
+            last = value;
+        }
+        see_through = runs <= opaque_runs;
+    }
+
+    ColorMapObject* table = local ? make_map(local_colours) : nullptr;
+    MapHolder holder{table};
+    put_control(out, delay, see_through ? transparent : NO_TRANSPARENT_COLOR);
+    put_image(out, left, top, width, height, see_through ? see_through_.data() : opaque_.data(),
+              table);
+    return local;
+    }
+
+    const std::unordered_map<Rgb, uint8_t>& global_slot_;
+    const int global_size_;
+    GifFileType* gif_ = nullptr;
+    std::vector<uint8_t> scratch_;  // the header giflib writes first, unused
+    std::vector<uint8_t> opaque_;
+    std::vector<uint8_t> see_through_;
+    const std::vector<Rgb> nothing_ = std::vector<Rgb>(kPixels, kNoColour);
+};
 
 int GifWriter::write_bytes(GifFileType* gif, const GifByteType* bytes, int count) {
     Sink& sink = *static_cast<Sink*>(gif->UserData);
     if (sink.discard) {
-        return count;
-    }
-    if (sink.buffer != nullptr) {
-        sink.buffer->insert(sink.buffer->end(), bytes, bytes + count);
         return count;
     }
     const size_t done = std::fwrite(bytes, 1, static_cast<size_t>(count), sink.file);
@@ -67,8 +326,13 @@ int GifWriter::write_bytes(GifFileType* gif, const GifByteType* bytes, int count
     return count;
 }
 
-GifWriter::GifWriter(FILE* file, std::string name, const ColourTable& global)
-    : name_(std::move(name)), global_(global), canvas_(kPixels, kNoColour) {
+int GifWriter::automatic_workers() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores <= 1 ? 0 : static_cast<int>(std::min(cores - 1, 4u));
+}
+
+GifWriter::GifWriter(FILE* file, std::string name, const ColourTable& global, int workers)
+    : name_(std::move(name)), global_(global) {
     sink_.file = file;
     for (size_t k = global_.size(); k-- > 0;) {
         global_slot_[global_[k]] = static_cast<uint8_t>(k);  // the lowest slot wins
@@ -76,7 +340,7 @@ GifWriter::GifWriter(FILE* file, std::string name, const ColourTable& global)
     int error = 0;
     gif_ = EGifOpen(&sink_, &GifWriter::write_bytes, &error);
     if (gif_ == nullptr) {
-        throw std::runtime_error("cannot write " + name_ + ": " + GifErrorString(error));
+        throw std::runtime_error("cannot write " + name_ + ": " + gif_error(error));
     }
     EGifSetGifVersion(gif_, true);
     {
@@ -91,12 +355,71 @@ GifWriter::GifWriter(FILE* file, std::string name, const ColourTable& global)
     check(EGifPutExtensionBlock(gif_, sizeof kApplication, kApplication));
     check(EGifPutExtensionBlock(gif_, sizeof kLoop, kLoop));
     check(EGifPutExtensionTrailer(gif_));
+
+    const int count = workers < 0 ? automatic_workers() : workers;
+    if (count == 0) {
+        own_ = std::make_unique<Compressor>(global_, global_slot_);
+    }
+    try {
+        for (int k = 0; k < count; ++k) {
+            workers_.emplace_back([this] { work(); });
+        }
+    } catch (...) {
+        stop_workers();
+        throw;
+    }
 }
 
 GifWriter::~GifWriter() {
+    stop_workers();
     if (gif_ != nullptr) {
         sink_.discard = true;  // an unfinished file gets no trailer
         EGifCloseFile(gif_, nullptr);
+    }
+}
+
+void GifWriter::stop_workers() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    work_to_do_.notify_all();
+    for (std::thread& worker : workers_) {
+        worker.join();
+    }
+    workers_.clear();
+}
+
+// A compressor's thread: takes the oldest picture not yet taken.
+void GifWriter::work() {
+    std::unique_ptr<Compressor> compressor;
+    std::string failure;
+    try {
+        compressor = std::make_unique<Compressor>(global_, global_slot_);
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        work_to_do_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_) {
+            return;
+        }
+        const std::shared_ptr<Job> job = queue_.front();
+        queue_.pop_front();
+        lock.unlock();
+        std::string error = failure;
+        if (error.empty()) {
+            try {
+                compressor->compress(job->before.get(), *job->picture, job->delay, *job);
+            } catch (const std::exception& thrown) {
+                error = thrown.what();
+            }
+        }
+        lock.lock();
+        job->error = error;
+        job->done = true;
+        job_done_.notify_all();
     }
 }
 
@@ -172,17 +495,73 @@ void GifWriter::end_run(uint64_t end, bool last) {
         delay = std::max<uint64_t>(delay, kMinimumDelay);
     }
     clock_.give(delay);
-    if (has_decided_ && skipped_ && run_.rgb == decided_.rgb) {
+    if (has_decided_ && skipped_ && run_.rgb == decided_->rgb) {
         decided_delay_ += delay;  // what was left out came back to what is shown
     } else {
         if (has_decided_) {
-            encode(decided_, decided_delay_);
+            submit(decided_delay_);
         }
-        decided_ = run_;  // the run's picture goes on being updated
+        // A copy: the run's picture goes on being updated.
+        decided_ = std::make_shared<const Picture>(run_);
         decided_delay_ = delay;
         has_decided_ = true;
     }
     skipped_ = false;
+}
+
+// The decided picture is shown for `delay` over the one before it: its
+// image is compressed, by a compressor's thread when there are any, and the
+// images are written in their order.
+void GifWriter::submit(uint64_t delay) {
+    auto job = std::make_shared<Job>();
+    job->before = shown_;
+    job->picture = decided_;
+    job->delay = delay;
+    shown_ = decided_;
+    if (own_) {
+        try {
+            own_->compress(job->before.get(), *job->picture, job->delay, *job);
+        } catch (const std::exception& error) {
+            job->error = error.what();
+        }
+        job->done = true;
+        pending_.push_back(job);
+        write_done(0);
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(job);
+    }
+    work_to_do_.notify_one();
+    pending_.push_back(job);
+    write_done(kPendingPerWorker * workers_.size());
+}
+
+// Writes the finished images at the head of the order, waiting until no
+// more than `keep` are pending.
+void GifWriter::write_done(size_t keep) {
+    while (!pending_.empty()) {
+        const std::shared_ptr<Job> job = pending_.front();
+        {
+            std::unique_lock lock(mutex_);
+            if (pending_.size() > keep) {
+                job_done_.wait(lock, [&] { return job->done; });
+            } else if (!job->done) {
+                return;
+            }
+        }
+        pending_.pop_front();
+        if (!job->error.empty()) {
+            throw std::runtime_error("cannot write " + name_ + ": " + job->error);
+        }
+        check(write_bytes(gif_, job->bytes.data(), static_cast<int>(job->bytes.size())) ==
+                      static_cast<int>(job->bytes.size())
+                  ? GIF_OK
+                  : GIF_ERROR);
+        images_ += job->images;
+        local_tables_ += job->local ? 1 : 0;
+    }
 }
 
 void GifWriter::finish(uint64_t frames) {
@@ -191,9 +570,11 @@ void GifWriter::finish(uint64_t frames) {
         has_run_ = false;
     }
     if (has_decided_) {
-        encode(decided_, decided_delay_);
+        submit(decided_delay_);
         has_decided_ = false;
     }
+    write_done(0);
+    stop_workers();
     GifFileType* gif = gif_;
     gif_ = nullptr;
     int error = 0;
@@ -201,256 +582,6 @@ void GifWriter::finish(uint64_t frames) {
         const char* why = sink_.error != 0 ? std::strerror(sink_.error) : GifErrorString(error);
         throw std::runtime_error("cannot write " + name_ + ": " +
                                  (why != nullptr ? why : "GIF error"));
-    }
-}
-
-void GifWriter::encode(const Picture& picture, uint64_t delay) {
-    const uint64_t first = std::min<uint64_t>(delay, kMaximumDelay);
-    encode_image(picture, first);
-    for (delay -= first; delay > 0;) {
-        const uint64_t part = std::min<uint64_t>(delay, kMaximumDelay);
-        encode_still(part);
-        delay -= part;
-    }
-}
-
-void GifWriter::put_control(uint64_t delay, int transparent) {
-    GraphicsControlBlock control{};
-    control.DisposalMode = DISPOSE_DO_NOT;
-    control.UserInputFlag = false;
-    control.DelayTime = static_cast<int>(delay);
-    control.TransparentColor = transparent;
-    GifByteType bytes[4];
-    const size_t length = EGifGCBToExtension(&control, bytes);
-    check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), bytes));
-}
-
-// Encodes one image (descriptor, local table, LZW data) into `into`.
-// The LZW code size of an image needs only cover the values it uses, not
-// the whole colour table: giflib takes it from the table in effect when
-// the image starts, so an image on the global table starts with that
-// table's size set to the image's own.
-void GifWriter::put_image(std::vector<uint8_t>& into, int left, int top, int width, int height,
-                          const uint8_t* pixels, const ColorMapObject* local) {
-    into.clear();
-    sink_.buffer = &into;
-    try {
-        ColorMapObject& global = *gif_->SColorMap;
-        const int table_bits = global.BitsPerPixel;
-        if (local == nullptr) {
-            const size_t area = static_cast<size_t>(width) * height;
-            const int bits = code_bits(*std::max_element(pixels, pixels + area));
-            global.BitsPerPixel = std::min(bits, table_bits);
-        }
-        const int started = EGifPutImageDesc(gif_, left, top, width, height, false, local);
-        global.BitsPerPixel = table_bits;
-        check(started);
-        for (int y = 0; y < height; ++y) {
-            check(EGifPutLine(gif_, const_cast<uint8_t*>(pixels + static_cast<size_t>(y) * width),
-                              width));
-        }
-    } catch (...) {
-        sink_.buffer = nullptr;
-        throw;
-    }
-    sink_.buffer = nullptr;
-}
-
-// A frame that changes nothing: one transparent pixel, to hold the picture
-// longer than one GIF delay can.
-void GifWriter::encode_still(uint64_t delay) {
-    put_control(delay, 0);
-    const uint8_t pixel = 0;
-    put_image(encoded_a_, 0, 0, 1, 1, &pixel, nullptr);
-    check(write_bytes(gif_, encoded_a_.data(), static_cast<int>(encoded_a_.size())) ==
-                  static_cast<int>(encoded_a_.size())
-              ? GIF_OK
-              : GIF_ERROR);
-    ++images_;
-}
-
-void GifWriter::encode_image(const Picture& picture, uint64_t delay) {
-    // The rectangle that changed.
-    int left = kWidth, right = -1, top = kHeight, bottom = -1;
-    for (int y = 0; y < kHeight; ++y) {
-        const Rgb* now = &picture.rgb[static_cast<size_t>(y) * kWidth];
-        const Rgb* before = &canvas_[static_cast<size_t>(y) * kWidth];
-        if (std::memcmp(now, before, kWidth * sizeof(Rgb)) == 0) {
-            continue;
-        }
-        int x0 = 0;
-        while (now[x0] == before[x0]) {
-            ++x0;
-        }
-        int x1 = kWidth - 1;
-        while (now[x1] == before[x1]) {
-            --x1;
-        }
-        left = std::min(left, x0);
-        right = std::max(right, x1);
-        top = std::min(top, y);
-        bottom = y;
-    }
-    if (right < 0) {
-        encode_still(delay);  // nothing changed (cannot happen after merging)
-        return;
-    }
-    const int width = right - left + 1;
-    const int height = bottom - top + 1;
-
-    // Which indices the rectangle uses, and which its changed pixels use.
-    bool used[256] = {};
-    for (int y = top; y <= bottom; ++y) {
-        const uint8_t* row = &picture.pixels[static_cast<size_t>(y) * kWidth];
-        for (int x = left; x <= right; ++x) {
-            used[row[x]] = true;
-        }
-    }
-    // Each index to the global slot showing its colour; a local table of
-    // the rectangle's colours when some colour has no slot.
-    int slot[256] = {};
-    bool local = false;
-    for (int k = 0; k < 256; ++k) {
-        if (!used[k]) {
-            continue;
-        }
-        const auto found = global_slot_.find(picture.colours[k]);
-        if (found == global_slot_.end()) {
-            local = true;
-            break;
-        }
-        slot[k] = found->second;
-    }
-    ColourTable local_colours;
-    if (local) {
-        std::unordered_map<Rgb, uint8_t> local_slot;
-        for (int k = 0; k < 256; ++k) {
-            if (!used[k]) {
-                continue;
-            }
-            const auto [it, added] = local_slot.emplace(
-                picture.colours[k], static_cast<uint8_t>(local_colours.size()));
-            if (added) {
-                local_colours.push_back(picture.colours[k]);
-            }
-            slot[k] = it->second;
-        }
-        // One entry more than the colours, when it fits, for transparency.
-        local_colours.resize(table_size(local_colours.size() + 1), 0);
-    }
-    const int table_entries = static_cast<int>(local ? local_colours.size() : global_.size());
-
-    const size_t area = static_cast<size_t>(width) * height;
-    opaque_.resize(area);
-    see_through_.resize(area);
-    bool taken[256] = {};
-    bool any_unchanged = false;
-    for (int y = 0; y < height; ++y) {
-        const size_t row = static_cast<size_t>(y + top) * kWidth + left;
-        for (int x = 0; x < width; ++x) {
-            const uint8_t value = static_cast<uint8_t>(slot[picture.pixels[row + x]]);
-            opaque_[static_cast<size_t>(y) * width + x] = value;
-            if (picture.rgb[row + x] != canvas_[row + x]) {
-                taken[value] = true;
-            } else {
-                any_unchanged = true;
-            }
-        }
-    }
-    // The transparent index: the lowest one no changed pixel needs (low
-    // values keep the LZW codes short).
-    int transparent = -1;
-    if (any_unchanged) {
-        for (int k = 0; k < table_entries; ++k) {
-            if (!taken[k]) {
-                transparent = k;
-                break;
-            }
-        }
-    }
-
-    ColorMapObject* table = local ? make_map(local_colours) : nullptr;
-    MapHolder holder{table};
-    // The forms of the rectangle, each encoded; the smallest is kept.
-    std::vector<uint8_t>* best = &encoded_a_;
-    bool best_transparent = false;
-    auto consider = [&](std::vector<uint8_t>& into, const uint8_t* pixels, bool see_through) {
-        put_image(into, left, top, width, height, pixels, table);
-        if (&into != best && into.size() < best->size()) {
-            best = &into;
-            best_transparent = see_through;
-        }
-    };
-    // A rectangle of more than a quarter of the screen is the flash
-    // recolouring the background: there the plain transparent form is the
-    // smallest (measured over whole shows), and the others are not tried.
-    const bool large = area > kPixels / 4 && transparent >= 0;
-    if (!large) {
-        consider(encoded_a_, opaque_.data(), false);
-    }
-    if (transparent >= 0) {
-        for (int y = 0; y < height; ++y) {
-            const size_t row = static_cast<size_t>(y + top) * kWidth + left;
-            for (int x = 0; x < width; ++x) {
-                const size_t at = static_cast<size_t>(y) * width + x;
-                see_through_[at] = picture.rgb[row + x] != canvas_[row + x]
-                                       ? opaque_[at]
-                                       : static_cast<uint8_t>(transparent);
-            }
-        }
-        if (large) {
-            put_image(encoded_b_, left, top, width, height, see_through_.data(), table);
-            best = &encoded_b_;
-            best_transparent = true;
-        } else {
-            consider(encoded_b_, see_through_.data(), true);
-        }
-    }
-    if (transparent >= 0 && !large) {
-        // Runs: an unchanged pixel may be transparent or keep its colour;
-        // each run takes the value that carries it furthest, which makes
-        // fewer and longer runs for the LZW coder.
-        const auto allows = [&](size_t at, uint8_t value) {
-            return see_through_[at] == value || (opaque_[at] == value &&
-                                                 see_through_[at] == transparent);
-        };
-        runs_.resize(area);
-        for (size_t at = 0; at < area;) {
-            const uint8_t own = opaque_[at];
-            const uint8_t other = see_through_[at];
-            size_t end_own = at + 1;
-            while (end_own < area && allows(end_own, own)) {
-                ++end_own;
-            }
-            size_t end_other = at + 1;
-            if (other != own) {
-                while (end_other < area && allows(end_other, other)) {
-                    ++end_other;
-                }
-            }
-            const bool take_other = other != own && end_other > end_own;
-            const size_t end = take_other ? end_other : end_own;
-            std::fill(runs_.begin() + static_cast<std::ptrdiff_t>(at),
-                      runs_.begin() + static_cast<std::ptrdiff_t>(end), take_other ? other : own);
-            at = end;
-        }
-        consider(encoded_c_, runs_.data(), true);
-    }
-    const std::vector<uint8_t>& chosen = *best;
-    put_control(delay, best_transparent ? transparent : NO_TRANSPARENT_COLOR);
-    check(write_bytes(gif_, chosen.data(), static_cast<int>(chosen.size())) ==
-                  static_cast<int>(chosen.size())
-              ? GIF_OK
-              : GIF_ERROR);
-    ++images_;
-    if (local) {
-        ++local_tables_;
-    }
-    for (int y = top; y <= bottom; ++y) {
-        const size_t row = static_cast<size_t>(y) * kWidth;
-        std::copy(picture.rgb.begin() + static_cast<std::ptrdiff_t>(row + left),
-                  picture.rgb.begin() + static_cast<std::ptrdiff_t>(row + right + 1),
-                  canvas_.begin() + static_cast<std::ptrdiff_t>(row + left));
     }
 }
 

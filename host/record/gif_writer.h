@@ -2,19 +2,25 @@
 //
 // Consecutive frames that look the same are one picture. Each picture is
 // stored as the rectangle that changed since the one before, composited
-// onto it (disposal "do not dispose"), in whichever of three forms encodes
-// smallest: every pixel of the rectangle; its unchanged pixels transparent;
-// or each unchanged pixel transparent or not, so as to make long runs. Pictures use the global colour table unless they show a colour
-// that it lacks; then they carry a local table of the colours they show. The animation
-// loops forever. Delays follow gif_timing.h.
+// onto it (disposal "do not dispose"), in one of two forms, chosen before
+// it is compressed, once: every pixel of the rectangle, or its unchanged
+// pixels transparent, whichever makes fewer runs of equal values. Pictures
+// use the global colour table unless they show a colour that it lacks; then
+// they carry a local table of the colours they show. The animation loops
+// forever. Delays follow gif_timing.h.
 #ifndef ADVERT_HOST_RECORD_GIF_WRITER_H
 #define ADVERT_HOST_RECORD_GIF_WRITER_H
 
 #include <gif_lib.h>
 
 #include <cstdint>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -27,8 +33,11 @@ namespace host::record {
 class GifWriter {
 public:
     // Writes the header, the global colour table and the loop to `file`;
-    // `name` names the target in messages. Throws std::runtime_error.
-    GifWriter(FILE* file, std::string name, const ColourTable& global);
+    // `name` names the target in messages. The images are compressed by
+    // `workers` threads (automatic_workers() when negative; 0: by the
+    // caller's thread); the bytes are the same whatever their number.
+    // Throws std::runtime_error.
+    GifWriter(FILE* file, std::string name, const ColourTable& global, int workers = -1);
     ~GifWriter();
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
@@ -42,6 +51,9 @@ public:
     uint64_t images_written() const { return images_; }
     uint64_t local_tables_written() const { return local_tables_; }
 
+    // One fewer than the processor's cores, from 0 to 4.
+    static int automatic_workers();
+
     static constexpr int kWidth = 320;
     static constexpr int kHeight = 200;
 
@@ -51,9 +63,20 @@ private:
         Palette colours{};
         std::vector<Rgb> rgb;
     };
+    class Compressor;
+    // A picture to compress, and once done its bytes.
+    struct Job {
+        std::shared_ptr<const Picture> before;  // the canvas it is drawn over (none at first)
+        std::shared_ptr<const Picture> picture;
+        uint64_t delay = 0;
+        std::vector<uint8_t> bytes;
+        uint64_t images = 0;
+        bool local = false;
+        std::string error;
+        bool done = false;  // under mutex_
+    };
     struct Sink {
         FILE* file = nullptr;
-        std::vector<uint8_t>* buffer = nullptr;  // when set, bytes go here
         bool discard = false;
         uint64_t written = 0;
         int error = 0;
@@ -61,12 +84,10 @@ private:
     static int write_bytes(GifFileType* gif, const GifByteType* bytes, int count);
 
     void end_run(uint64_t end, bool last);
-    void encode(const Picture& picture, uint64_t delay);
-    void encode_image(const Picture& picture, uint64_t delay);
-    void encode_still(uint64_t delay);
-    void put_control(uint64_t delay, int transparent);
-    void put_image(std::vector<uint8_t>& into, int left, int top, int width, int height,
-                   const uint8_t* pixels, const ColorMapObject* local);
+    void submit(uint64_t delay);
+    void write_done(size_t keep);
+    void work();
+    void stop_workers();
     void check(int result);
 
     std::string name_;
@@ -79,19 +100,21 @@ private:
     Picture run_;  // the latest frame, which looks like the current run
     std::vector<size_t> changed_blocks_;
     bool has_run_ = false;
-    Picture decided_;
+    std::shared_ptr<const Picture> decided_;
     bool has_decided_ = false;
     uint64_t decided_delay_ = 0;
     bool skipped_ = false;
     DelayClock clock_;
+    std::shared_ptr<const Picture> shown_;  // the last picture handed on
 
-    std::vector<Rgb> canvas_;
-    std::vector<uint8_t> opaque_;
-    std::vector<uint8_t> see_through_;
-    std::vector<uint8_t> encoded_a_;
-    std::vector<uint8_t> encoded_b_;
-    std::vector<uint8_t> encoded_c_;
-    std::vector<uint8_t> runs_;
+    std::unique_ptr<Compressor> own_;  // without workers
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable work_to_do_;
+    std::condition_variable job_done_;
+    std::deque<std::shared_ptr<Job>> queue_;    // not yet taken, under mutex_
+    std::deque<std::shared_ptr<Job>> pending_;  // not yet written, in order
+    bool stopping_ = false;
     uint64_t images_ = 0;
     uint64_t local_tables_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "emu/dac_colour.h"
 #include "emu/vga_timing.h"
 #include "files/atomic_file.h"
 #include "host/record/interrupt.h"
@@ -22,37 +22,10 @@ namespace host::record {
 
 namespace {
 
-constexpr int kFrameWidth = 320;
-constexpr int kFrameHeight = 200;
 constexpr int kPipeFd = 3;  // where ffmpeg reads the frames
 
 std::string rate() {
     return std::to_string(emu::kDotsPerSecond) + "/" + std::to_string(emu::kDotsPerFrame);
-}
-
-std::vector<std::string> ffmpeg_arguments(VideoFormat format, const std::string& output) {
-    std::vector<std::string> args = {
-        "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-        "-f", "rawvideo", "-pixel_format", "rgb24",
-        "-video_size", std::to_string(kFrameWidth) + "x" + std::to_string(kFrameHeight),
-        "-framerate", rate(), "-i", "pipe:" + std::to_string(kPipeFd),
-        "-vf",
-        "scale=" + std::to_string(kVideoWidth) + ":" + std::to_string(kFrameHeight * 6) +
-            ":flags=neighbor,scale=" + std::to_string(kVideoWidth) + ":" +
-            std::to_string(kVideoHeight) + ":flags=area,setsar=1",
-        "-pix_fmt", "yuv420p"};
-    if (format == VideoFormat::mp4) {
-        args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18",
-                                 "-movflags", "+faststart", "-f", "mp4"});
-    } else {
-        // VP9's "good" deadline runs below real time here; "realtime" at
-        // speed 5 keeps a recording several times faster than the show.
-        args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0",
-                                 "-deadline", "realtime", "-cpu-used", "5", "-row-mt", "1",
-                                 "-tile-columns", "2", "-f", "webm"});
-    }
-    args.push_back(output);
-    return args;
 }
 
 // The name ffmpeg is given for a path: absolute, behind its file protocol.
@@ -94,10 +67,37 @@ int descriptor_above(int fd, int minimum) {
 
 }  // namespace
 
+std::vector<std::string> ffmpeg_arguments(VideoFormat format, const std::string& input,
+                                          const std::string& output) {
+    std::vector<std::string> args = {
+        "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+        "-f", "rawvideo", "-pixel_format", "yuv444p",
+        "-video_size", std::to_string(kVideoWidth) + "x" + std::to_string(kVideoHeight),
+        "-framerate", rate(), "-i", input,
+        // What the frames are: BT.601 coefficients in limited range, the
+        // primaries and transfer of sRGB (a VGA monitor's), and samples 5:6
+        // as wide as tall, so that players show 4:3.
+        "-color_range", "tv", "-colorspace", "smpte170m", "-color_primaries", "bt709",
+        "-color_trc", "iec61966-2-1",
+        "-aspect", std::to_string(kVideoWidth * kSampleAspectWidth) + ":" +
+                       std::to_string(kVideoHeight * kSampleAspectHeight)};
+    if (format == VideoFormat::mp4) {
+        args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18",
+                                 "-movflags", "+faststart", "-f", "mp4"});
+    } else {
+        // VP9's "good" deadline runs below real time here; "realtime" at
+        // speed 5 keeps a recording several times faster than the show.
+        args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0",
+                                 "-deadline", "realtime", "-cpu-used", "5", "-row-mt", "1",
+                                 "-tile-columns", "2", "-f", "webm"});
+    }
+    args.push_back(output);
+    return args;
+}
+
 VideoWriter::VideoWriter(std::string target, VideoFormat format)
     : target_(std::move(target)),
-      format_(format),
-      rgb_(static_cast<size_t>(kFrameWidth) * kFrameHeight * 3) {
+      format_(format) {
     auto fail = [&](const std::string& why) {
         throw std::runtime_error("cannot write " + target_ + ": " + why);
     };
@@ -130,6 +130,21 @@ VideoWriter::VideoWriter(std::string target, VideoFormat format)
         fail(std::strerror(error));
     }
 
+    // Room for a few frames in the pipe, so that the show and ffmpeg do
+    // not hand over to each other several times a frame (a failure leaves
+    // the system's size). The frames go in by reference, not copied
+    // (vmsplice): a frame's pages stay in the pipe until ffmpeg has read
+    // them, so each frame that changed is made in the next buffer of a ring
+    // larger than the pipe holds, and no buffer is written again before
+    // the pipe has let go of it.
+    fcntl(pipe_, F_SETPIPE_SZ, static_cast<int>(4 * VideoFrames::kFrameBytes));
+    const long pipe_bytes = fcntl(pipe_, F_GETPIPE_SZ);
+    const long page = sysconf(_SC_PAGESIZE);
+    // Each frame takes its pages and one more, where it starts mid-page.
+    const size_t frame_slots = VideoFrames::kFrameBytes / static_cast<size_t>(page) + 2;
+    const size_t pipe_slots = pipe_bytes > 0 ? static_cast<size_t>(pipe_bytes / page) : 16;
+    frames_ = std::make_unique<VideoFrames>(pipe_slots / frame_slots + 3);
+
     std::string name;
     try {
         name = ffmpeg_name(output_);
@@ -138,7 +153,8 @@ VideoWriter::VideoWriter(std::string target, VideoFormat format)
         stop();
         fail(error.what());
     }
-    const std::vector<std::string> args = ffmpeg_arguments(format, name);
+    const std::vector<std::string> args =
+        ffmpeg_arguments(format, "pipe:" + std::to_string(kPipeFd), name);
     std::vector<char*> argv;
     for (const std::string& arg : args) {
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -237,20 +253,20 @@ void VideoWriter::fail_from_ffmpeg(const std::string& fallback) {
 }
 
 void VideoWriter::add(const emu::Screen& screen) {
-    uint8_t levels[256][3];
-    for (int k = 0; k < 256; ++k) {
-        for (int c = 0; c < 3; ++c) {
-            levels[k][c] = emu::dac_level_to_8bit(screen.palette[k][c]);
-        }
-    }
-    uint8_t* out = rgb_.data();
-    for (uint8_t index : screen.pixels) {
-        std::memcpy(out, levels[index], 3);
-        out += 3;
-    }
+    const std::vector<uint8_t>& frame = frames_->frame(screen);
     size_t done = 0;
-    while (done < rgb_.size()) {
-        const ssize_t wrote = write(pipe_, rgb_.data() + done, rgb_.size() - done);
+    while (done < frame.size()) {
+        ssize_t wrote = -1;
+        if (splice_) {
+            iovec part{const_cast<uint8_t*>(frame.data() + done), frame.size() - done};
+            wrote = vmsplice(pipe_, &part, 1, 0);
+            if (wrote < 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                splice_ = false;  // not here: copied instead
+                continue;
+            }
+        } else {
+            wrote = write(pipe_, frame.data() + done, frame.size() - done);
+        }
         if (wrote < 0) {
             if (errno == EINTR) {
                 check_interrupt();

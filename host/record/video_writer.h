@@ -1,8 +1,9 @@
-// A video of a recording, made by the ffmpeg program: raw RGB frames go
-// down a pipe at the display's own rate (25,175,000 / 359,200 = 70.086
-// frames a second) and come out as H.264 in MP4 or VP9 in WebM at 960 × 720,
-// the VGA monitor's 4:3 with square pixels (each pixel is first repeated
-// 3 × 6 times, then the picture is area-averaged down, so edges stay sharp).
+// A video of a recording, made by the ffmpeg program: the frames, already
+// scaled and in the encoder's own Y'CbCr 4:4:4 (video_frames.h), go down a
+// pipe at the display's own rate (25,175,000 / 359,200 = 70.086 frames a
+// second) and come out as H.264 in MP4 or VP9 in WebM at 640 × 400, shown
+// at 4:3 through the sample aspect ratio. ffmpeg runs no filter: the
+// encoder takes the frames as they come.
 #ifndef ADVERT_HOST_RECORD_VIDEO_WRITER_H
 #define ADVERT_HOST_RECORD_VIDEO_WRITER_H
 
@@ -10,16 +11,20 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "emu/machine.h"
 #include "host/record/video_check.h"
+#include "host/record/video_frames.h"
 
 namespace host::record {
 
-constexpr int kVideoWidth = 960;
-constexpr int kVideoHeight = 720;
+// The ffmpeg command that encodes the raw frames of VideoFrames read from
+// `input` (an ffmpeg name: "pipe:3", a file) into `output`.
+std::vector<std::string> ffmpeg_arguments(VideoFormat format, const std::string& input,
+                                          const std::string& output);
 
 // ffmpeg is handed the absolute path of its file behind the "file:"
 // protocol, so that no name (one with a colon, one that begins with a dash,
@@ -60,7 +65,8 @@ private:
     pid_t child_ = -1;
     int pipe_ = -1;
     FILE* log_ = nullptr;    // ffmpeg's messages
-    std::vector<uint8_t> rgb_;
+    std::unique_ptr<VideoFrames> frames_;
+    bool splice_ = true;  // frames go into the pipe by reference (vmsplice)
     uint64_t final_size_ = 0;  // once finished
 };
 

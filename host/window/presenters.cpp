@@ -44,10 +44,15 @@ public:
 
     void show(const Frame* frame, bool fresh) override {
         if (frame != nullptr && fresh &&
-            ensure_texture(source_, source_width_, source_height_, frame->width, frame->height,
-                           SDL_TEXTUREACCESS_STREAMING)) {
-            SDL_UpdateTexture(source_, nullptr, frame->argb.data(),
-                              frame->width * static_cast<int>(sizeof(uint32_t)));
+            ensure_texture(source_, source_width_, source_height_, frame->screen.width,
+                           frame->screen.height, SDL_TEXTUREACCESS_STREAMING)) {
+            const ColourValues colours = argb_colours(frame->screen.palette);
+            argb_.resize(frame->screen.pixels.size());
+            for (size_t k = 0; k < argb_.size(); ++k) {
+                argb_[k] = colours[frame->screen.pixels[k]];
+            }
+            SDL_UpdateTexture(source_, nullptr, argb_.data(),
+                              frame->screen.width * static_cast<int>(sizeof(uint32_t)));
         }
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
@@ -106,6 +111,7 @@ private:
     SDL_Texture* prescaled_ = nullptr;
     int prescaled_width_ = 0;
     int prescaled_height_ = 0;
+    std::vector<uint32_t> argb_;
 };
 
 // Without one (a software rasteriser would scale every pixel of every
@@ -130,26 +136,29 @@ public:
             SDL_UpdateWindowSurface(window_);
             return;
         }
-        const PictureLayout layout = layout_picture(frame->width, frame->height, surface->w,
-                                                    surface->h, options_, 0);
+        const int width = frame->screen.width;
+        const int height = frame->screen.height;
+        const PictureLayout layout =
+            layout_picture(width, height, surface->w, surface->h, options_, 0);
         const bool reshaped = surface != surface_ || surface->w != surface_width_ ||
                               surface->h != surface_height_ || layout != layout_ ||
-                              frame->width != screen_width_ || frame->height != screen_height_;
+                              width != screen_width_ || height != screen_height_;
         if (reshaped) {
             surface_ = surface;
             surface_width_ = surface->w;
             surface_height_ = surface->h;
             layout_ = layout;
-            screen_width_ = frame->width;
-            screen_height_ = frame->height;
-            scaler_.configure(frame->width, frame->height, layout.prescale,
-                              layout.picture.width, layout.picture.height);
+            screen_width_ = width;
+            screen_height_ = height;
+            scaler_.configure(width, height, layout.prescale, layout.picture.width,
+                              layout.picture.height);
             SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         } else if (!fresh) {
             SDL_UpdateWindowSurface(window_);  // exposed: the surface still holds it
             return;
         }
 
+        const ColourValues colours = argb_colours(frame->screen.palette);
         const uint32_t format = surface->format->format;
         const bool direct = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
         const PixelRect& at = layout.picture;
@@ -161,11 +170,12 @@ public:
             auto* origin = static_cast<uint8_t*>(surface->pixels) +
                            static_cast<size_t>(at.y) * static_cast<size_t>(surface->pitch) +
                            static_cast<size_t>(at.x) * sizeof(uint32_t);
-            rows = scaler_.draw(frame->argb.data(), reinterpret_cast<uint32_t*>(origin),
+            rows = scaler_.draw(frame->screen.pixels.data(), colours,
+                                reinterpret_cast<uint32_t*>(origin),
                                 static_cast<size_t>(surface->pitch) / sizeof(uint32_t));
         } else {
             staging_.resize(static_cast<size_t>(at.width) * static_cast<size_t>(at.height));
-            rows = scaler_.draw(frame->argb.data(), staging_.data(),
+            rows = scaler_.draw(frame->screen.pixels.data(), colours, staging_.data(),
                                 static_cast<size_t>(at.width));
             if (rows.second > rows.first) {
                 auto* target = static_cast<uint8_t*>(surface->pixels) +

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "emu/vga_timing.h"
-#include "host/window/private/picture.h"
 #include "host/window/private/stop_signal.h"
 
 namespace host::win {
@@ -72,16 +71,14 @@ bool ShowThread::at_frame(emu::Machine& machine, uint64_t frame) {
     }
     lock.unlock();
 
-    // The picture of this moment, converted only when it changed.
+    // The picture of this moment, handed over only when it changed.
     emu::Screen screen = machine.screen();
     const bool changed = !have_last_ || screen.width != last_.width ||
                          screen.height != last_.height || screen.pixels != last_.pixels ||
                          std::memcmp(screen.palette, last_.palette, sizeof screen.palette) != 0;
     if (changed) {
-        screen_to_argb(screen, pending_.argb);
-        pending_.width = screen.width;
-        pending_.height = screen.height;
-        last_ = std::move(screen);
+        last_ = screen;
+        pending_.screen = std::move(screen);
         have_last_ = true;
     }
 
@@ -134,15 +131,7 @@ void ShowThread::wait_for_key(emu::Machine& machine) {
 }
 
 void ShowThread::notify_window_locked() {
-    if (exchange_.event_pending) {
-        return;
-    }
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = frame_event_;
-    if (SDL_PushEvent(&event) == 1) {
-        exchange_.event_pending = true;
-    }
+    exchange_.shown.notify_all();
 }
 
 }  // namespace host::win

@@ -3,11 +3,14 @@
 //
 // Two threads. The show thread runs the emulated PC; the machine's alarm
 // stops it at every frame boundary (70.086 a second), where it takes the
-// keys that have come in, converts the screen to colours, sleeps until the
-// frame's wall-clock moment and hands the frame over. The window thread (the
-// one that made the window, as SDL wants) waits for events: keys go to the
-// show thread, frames are drawn and presented with vsync, so that a 60 Hz
-// display shows the newest frame at each refresh.
+// keys that have come in, sleeps until the frame's wall-clock moment and
+// hands the frame over when it changed. The window thread (the one that made
+// the window, as SDL wants) waits for a frame, a frame period at most, and
+// then takes the window's events: keys go to the show thread (which takes
+// them at its next frame anyway), frames are drawn and presented with vsync,
+// so that a 60 Hz display shows the newest frame at each refresh. The
+// threads hand over through a condition variable alone: no event goes
+// through the display server.
 //
 // Closing the window, SIGINT and SIGTERM end the show through its own end:
 // pacing stops, a key is pressed at the current virtual time and the rest of
@@ -157,14 +160,12 @@ int run_window(const show_pc::Settings& show, const WindowOptions& options) {
         SDL_Quit();
         return 1;
     }
-    const uint32_t frame_event = SDL_RegisterEvents(1);
-
     Exchange exchange;
     int status = 1;
     std::string error;
     uint64_t behind = 0;
     {
-        ShowThread pacer(exchange, show, hooks, frame_event);
+        ShowThread pacer(exchange, show, hooks);
         std::thread show_thread([&pacer] { pacer.run(); });
 
         auto request_end = [&exchange] {
@@ -183,83 +184,80 @@ int run_window(const show_pc::Settings& show, const WindowOptions& options) {
         Frame frame;
         bool have_frame = false;
         while (running) {
+            bool fresh = false;
+            {
+                std::unique_lock lock(exchange.mutex);
+                exchange.shown.wait_for(lock, kFramePeriod,
+                                        [&] { return exchange.fresh || exchange.show_done; });
+                if (exchange.fresh) {
+                    std::swap(frame, exchange.newest);
+                    exchange.fresh = false;
+                    fresh = true;
+                }
+                running = !exchange.show_done;
+            }
+            if (fresh && running) {
+                have_frame = true;
+                presenter->show(&frame, true);
+                const Clock::time_point shown = Clock::now();
+                ++figures.presented;
+                if (!figures.first_present) {
+                    figures.first_present = shown;
+                }
+                if (shown - frame.due > kFramePeriod) {
+                    ++figures.late;
+                }
+                figures.worst_lateness = std::max(figures.worst_lateness, shown - frame.due);
+            }
             SDL_Event event;
-            if (SDL_WaitEvent(&event) == 0) {
-                request_end();
-                break;
-            }
-            if (event.type == frame_event) {
-                bool fresh = false;
-                {
-                    std::lock_guard lock(exchange.mutex);
-                    exchange.event_pending = false;
-                    if (exchange.fresh) {
-                        std::swap(frame, exchange.newest);
-                        exchange.fresh = false;
-                        fresh = true;
-                    }
-                    running = !exchange.show_done;
-                }
-                if (fresh && running) {
-                    have_frame = true;
-                    presenter->show(&frame, true);
-                    const Clock::time_point shown = Clock::now();
-                    ++figures.presented;
-                    if (!figures.first_present) {
-                        figures.first_present = shown;
-                    }
-                    if (shown - frame.due > kFramePeriod) {
-                        ++figures.late;
-                    }
-                    figures.worst_lateness = std::max(figures.worst_lateness, shown - frame.due);
-                }
-                continue;
-            }
-            switch (event.type) {
-                case SDL_QUIT:
-                    request_end();
-                    break;
-                case SDL_WINDOWEVENT:
-                    if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            while (running && SDL_PollEvent(&event) != 0) {
+                switch (event.type) {
+                    case SDL_QUIT:
                         request_end();
-                    } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                        presenter->reshaped();
-                        presenter->show(have_frame ? &frame : nullptr, false);
-                    } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                        presenter->show(have_frame ? &frame : nullptr, false);
-                    }
-                    break;
-                case SDL_KEYDOWN: {
-                    const SDL_Keysym& key = event.key.keysym;
-                    if (is_fullscreen_toggle(key.sym, key.mod)) {
-                        text_taken = true;
-                        if (event.key.repeat == 0) {
-                            full_screen.toggle();
+                        break;
+                    case SDL_WINDOWEVENT:
+                        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                            request_end();
+                        } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                             presenter->reshaped();
+                            presenter->show(have_frame ? &frame : nullptr, false);
+                        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
                             presenter->show(have_frame ? &frame : nullptr, false);
                         }
                         break;
-                    }
-                    const std::optional<DosKey> dos = dos_key_for_keydown(key.sym, key.mod);
-                    text_taken = dos.has_value() || (key.mod & (KMOD_CTRL | KMOD_ALT)) != 0;
-                    if (dos) {
-                        send_key(*dos);
-                    }
-                    break;
-                }
-                case SDL_TEXTINPUT:
-                    if (!text_taken) {
-                        if (const std::optional<DosKey> dos = dos_key_for_text(event.text.text)) {
+                    case SDL_KEYDOWN: {
+                        const SDL_Keysym& key = event.key.keysym;
+                        if (is_fullscreen_toggle(key.sym, key.mod)) {
+                            text_taken = true;
+                            if (event.key.repeat == 0) {
+                                full_screen.toggle();
+                                presenter->reshaped();
+                                presenter->show(have_frame ? &frame : nullptr, false);
+                            }
+                            break;
+                        }
+                        const std::optional<DosKey> dos = dos_key_for_keydown(key.sym, key.mod);
+                        text_taken = dos.has_value() || (key.mod & (KMOD_CTRL | KMOD_ALT)) != 0;
+                        if (dos) {
                             send_key(*dos);
                         }
+                        break;
                     }
-                    break;
-                case SDL_RENDER_TARGETS_RESET:
-                case SDL_RENDER_DEVICE_RESET:
-                    presenter->show(have_frame ? &frame : nullptr, false);
-                    break;
-                default:
-                    break;
+                    case SDL_TEXTINPUT:
+                        if (!text_taken) {
+                            if (const std::optional<DosKey> dos =
+                                    dos_key_for_text(event.text.text)) {
+                                send_key(*dos);
+                            }
+                        }
+                        break;
+                    case SDL_RENDER_TARGETS_RESET:
+                    case SDL_RENDER_DEVICE_RESET:
+                        presenter->show(have_frame ? &frame : nullptr, false);
+                        break;
+                    default:
+                        break;
+                }
             }
         }
         show_thread.join();

@@ -49,9 +49,12 @@ done
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-check_layout "$root" <<'EOF'
+# The window's module, in the architecture's private folder.
+multiarch=$(gcc -print-multiarch)
+check_layout "$root" <<EOF
 usr/bin/advert
 usr/bin/advert-preview
+usr/lib/$multiarch/advert/advert-window.so
 usr/share/advert/ADVERT.COM
 usr/share/advert/web/advert.html
 usr/share/advert/web/advert.js

@@ -34,9 +34,12 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 \
     || { cat "$work/install.log" >&2; fail "cmake --install failed"; }
 mv "$build" "$work/build-renamed-away"
 
-check_layout "$prefix" <<'EOF'
+# The window's module, in the architecture's private folder.
+multiarch=$(gcc -print-multiarch)
+check_layout "$prefix" <<EOF
 bin/advert
 bin/advert-preview
+lib/$multiarch/advert/advert-window.so
 share/advert/ADVERT.COM
 share/advert/web/advert.html
 share/advert/web/advert.js

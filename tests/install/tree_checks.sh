@@ -61,6 +61,15 @@ check_programs() {
         cmp "$ref/$file" "$run/$file" || fail "$file differs from the build's own"
     done
 
+    # The window's module is found where it was installed (here without a
+    # display: the module's own message says so).
+    local said
+    said=$(cd "$run" && "${env_run[@]}" advert 2>&1 >/dev/null) && fail "advert without a display succeeded"
+    case $said in
+        "advert: no display to open a window on"*) ;;
+        *) fail "the installed advert did not load its window module: $said" ;;
+    esac
+
     (cd "$run" && "${env_run[@]}" advert --record show.mp4 --length 1 2>/dev/null) \
         || fail "the installed advert could not record a video through ffmpeg on PATH"
     [ -s "$run/show.mp4" ] || fail "the video is empty"

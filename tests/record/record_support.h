@@ -80,6 +80,7 @@ struct GifFrame {
     int delay = 0;
     int disposal = 0;
     bool local_table = false;
+    bool transparent = false;  // the image has a transparent index
     int left = 0, top = 0, width = 0, height = 0;
 };
 
@@ -144,6 +145,7 @@ inline DecodedGif decode_gif(const std::string& path) {
         frame.delay = control.DelayTime;
         frame.disposal = control.DisposalMode;
         frame.local_table = desc.ColorMap != nullptr;
+        frame.transparent = control.TransparentColor != NO_TRANSPARENT_COLOR;
         frame.left = desc.Left;
         frame.top = desc.Top;
         frame.width = desc.Width;

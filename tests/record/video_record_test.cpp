@@ -1,5 +1,5 @@
 // Videos through ffmpeg, checked with ffprobe: every frame of the show at
-// the display's rate, 960 × 720.
+// the display's rate, 640 × 400 shown at 4:3, as the encoder's own format.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -22,12 +22,23 @@ std::string probe(const fs::path& file) {
                          ("advert-probe-" + std::to_string(getpid()) + ".txt");
     const std::string command =
         "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-        "stream=codec_name,width,height,nb_read_frames,r_frame_rate -of default=nw=1 '" +
+        "stream=codec_name,width,height,sample_aspect_ratio,display_aspect_ratio,pix_fmt,"
+        "nb_read_frames,r_frame_rate -of default=nw=1 '" +
         file.string() + "' >'" + out.string() + "' 2>&1";
     std::system(command.c_str());
     const std::string text = read_file(out);
     fs::remove(out);
     return text;
+}
+
+// "NAME=A:B" in ffprobe's listing as A / B (0 when missing).
+double ratio_of(const std::string& info, const std::string& name) {
+    const size_t at = info.find("\n" + name);
+    if (at == std::string::npos) {
+        return 0;
+    }
+    const size_t colon = info.find(':', at);
+    return std::stod(info.substr(at + 1 + name.size())) / std::stod(info.substr(colon + 1));
 }
 
 struct VideoCase {
@@ -55,8 +66,13 @@ TEST_P(VideoRecording, HoldsEveryFrameAtTheDisplayRate) {
     ASSERT_GT(frames, 100u);
     const std::string info = probe(file);
     EXPECT_NE(info.find(std::string("codec_name=") + c.codec), std::string::npos) << info;
-    EXPECT_NE(info.find("width=960\n"), std::string::npos) << info;
-    EXPECT_NE(info.find("height=720\n"), std::string::npos) << info;
+    for (const char* expected : {"width=640\n", "height=400\n", "pix_fmt=yuv444p\n"}) {
+        EXPECT_NE(info.find(expected), std::string::npos) << expected << " in " << info;
+    }
+    // Shown at 4:3: MP4 keeps the samples' 5:6; WebM keeps a display width
+    // in whole pixels, 533 for 400 rows.
+    EXPECT_NEAR(ratio_of(info, "display_aspect_ratio="), 4.0 / 3.0, 0.002) << info;
+    EXPECT_NEAR(ratio_of(info, "sample_aspect_ratio="), 5.0 / 6.0, 0.002) << info;
     // 70.086 frames a second: exact in MP4; WebM counts time in milliseconds.
     const size_t rate_at = info.find("r_frame_rate=");
     ASSERT_NE(rate_at, std::string::npos) << info;
@@ -125,7 +141,7 @@ TEST_P(VideoNames, WriteExactlyThatFile) {
     EXPECT_EQ(run.errors, "");
     EXPECT_EQ(listing(dir), std::vector<std::string>{c.name});
     const std::string info = probe(dir / c.name);
-    EXPECT_NE(info.find("width=960\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("width=640\n"), std::string::npos) << info;
     EXPECT_NE(info.find("nb_read_frames="), std::string::npos) << info;
     fs::remove_all(dir);
 }

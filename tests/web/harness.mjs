@@ -15,6 +15,8 @@ const MIME_TYPES = {
     '.html': 'text/html; charset=utf-8',
     '.js': 'text/javascript; charset=utf-8',
     '.wasm': 'application/wasm',
+    '.mp4': 'video/mp4',
+    '.webm': 'video/webm',
 };
 
 // Serves the files of `folder` (and the extra pages given, by path) as a

@@ -116,6 +116,23 @@ test('a held frame holds exactly the pixels of the native screenshot at that mom
     }));
 });
 
+test('a frame that looks as the one before is not drawn again', async () => {
+    // The DOS prompt stands still until the switch to graphics mode (frame
+    // 16): one draw. The zoom's frames repeat between its steps, and the
+    // lines' frames between the rows that rise: fewer draws than frames,
+    // the picture still exactly the native one.
+    const cases = [{frame: 12, draws: [1, 1]}, {frame: 230, draws: [60, 160]}];
+    await Promise.all(cases.map(async ({frame, draws}) => {
+        const page = await open(`/advert.html?hold=${frame}`);
+        const status = await waitForStatus(page, 's => s.state === "held"');
+        assert.equal(status.frame, frame);
+        assert.ok(status.draws >= draws[0] && status.draws <= draws[1],
+            `${status.draws} draws up to frame ${frame}`);
+        const native = nativeScreenshot(program, frameSeconds(frame));
+        assertSamePixels(await canvasPixels(page), native.image, `frame ${frame}`);
+    }));
+});
+
 test('a key ends the show, a click plays it again from the start, a tap ends it, a key plays', async () => {
     // Frame 330 (4.71 s) is in the fireworks, where a key ends the show at once.
     const frame = 330;

@@ -87,13 +87,11 @@ TEST(PictureColours, EachPixelTakesItsDacColourExpandedToEightBits) {
         }
     }
     screen.palette[255][0] = 10;
-    std::vector<uint32_t> argb;
-    host::screen_to_argb(screen, argb);
-    ASSERT_EQ(argb.size(), 4u);
+    const host::ColourValues argb = host::argb_colours(screen.palette);
     EXPECT_EQ(argb[0], 0xFF000000u);
     EXPECT_EQ(argb[1], 0xFFFF8204u);  // 63 → FF, 32 → 82, 1 → 04
     EXPECT_EQ(argb[2], 0xFF41FF00u);  // 16 → 41
-    EXPECT_EQ(argb[3], 0xFF280000u);  // 10 → 28
+    EXPECT_EQ(argb[255], 0xFF280000u);  // 10 → 28
 }
 
 // The picture the long way: the screen prescaled by whole pixels, then each
@@ -137,11 +135,29 @@ std::vector<uint32_t> reference_picture(const std::vector<uint32_t>& screen, int
     return out;
 }
 
-std::vector<uint32_t> random_screen(int width, int height, unsigned seed) {
+// A screen of random indices and a table of random colours for them.
+struct IndexedScreen {
+    std::vector<uint8_t> indices;
+    host::ColourValues colours{};
+
+    std::vector<uint32_t> argb() const {
+        std::vector<uint32_t> out(indices.size());
+        for (size_t k = 0; k < out.size(); ++k) {
+            out[k] = colours[indices[k]];
+        }
+        return out;
+    }
+};
+
+IndexedScreen random_screen(int width, int height, unsigned seed) {
     std::mt19937 random(seed);
-    std::vector<uint32_t> screen(static_cast<size_t>(width) * height);
-    for (uint32_t& pixel : screen) {
-        pixel = 0xFF000000u | (random() & 0xFFFFFFu);
+    IndexedScreen screen;
+    screen.indices.resize(static_cast<size_t>(width) * height);
+    for (uint8_t& index : screen.indices) {
+        index = static_cast<uint8_t>(random() % 256);
+    }
+    for (uint32_t& colour : screen.colours) {
+        colour = 0xFF000000u | (random() & 0xFFFFFFu);
     }
     return screen;
 }
@@ -171,14 +187,15 @@ TEST(PictureScaler, MatchesPrescaleThenBilinearSampling) {
         {5, 3, 2, 10, 6},         // exactly the prescale: no smoothing at all
     };
     for (const auto& c : cases) {
-        const std::vector<uint32_t> screen = random_screen(c.width, c.height, 7);
+        const IndexedScreen screen = random_screen(c.width, c.height, 7);
         host::PictureScaler scaler;
         scaler.configure(c.width, c.height, c.prescale, c.out_width, c.out_height);
         std::vector<uint32_t> out(static_cast<size_t>(c.out_width) * c.out_height);
-        const auto rows = scaler.draw(screen.data(), out.data(), static_cast<size_t>(c.out_width));
+        const auto rows = scaler.draw(screen.indices.data(), screen.colours, out.data(),
+                                      static_cast<size_t>(c.out_width));
         EXPECT_EQ(rows, std::make_pair(0, c.out_height));
         const std::vector<uint32_t> expected = reference_picture(
-            screen, c.width, c.height, c.prescale, c.out_width, c.out_height);
+            screen.argb(), c.width, c.height, c.prescale, c.out_width, c.out_height);
         // Weights in 1/256ths: at most one level from the exact blend.
         EXPECT_LE(worst_channel_difference(out, expected), 2)
             << c.width << "x" << c.height << " x" << c.prescale << " to " << c.out_width << "x"
@@ -189,33 +206,93 @@ TEST(PictureScaler, MatchesPrescaleThenBilinearSampling) {
     }
 }
 
+// Two rows, black over full red, drawn four rows tall: the rows between
+// take 1/4 and 3/4 of the red (by 256ths, 64 and 192: 63.75 and 191.25),
+// rounded to the nearest level.
+TEST(PictureScaler, SmoothingRoundsToTheNearestLevel) {
+    const std::vector<uint8_t> screen = {0, 0, 1, 1};
+    host::ColourValues colours{};
+    colours[0] = 0xFF000000u;
+    colours[1] = 0xFFFF0000u;
+    host::PictureScaler scaler;
+    scaler.configure(2, 2, 1, 2, 4);
+    std::vector<uint32_t> out(8);
+    scaler.draw(screen.data(), colours, out.data(), 2);
+    const uint32_t reds[] = {0, 64, 191, 255};
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 2; ++x) {
+            EXPECT_EQ(out[static_cast<size_t>(y) * 2 + x], 0xFF000000u | (reds[y] << 16))
+                << "row " << y << ", column " << x;
+        }
+    }
+}
+
 TEST(PictureScaler, RedrawsOnlyTheRowsThatAChangeReaches) {
     const int width = 320, height = 200, out_width = 960, out_height = 720;
-    std::vector<uint32_t> screen = random_screen(width, height, 3);
+    IndexedScreen screen = random_screen(width, height, 3);
+    // Colour 200 is shown in rows 20 and 150 alone.
+    for (uint8_t& index : screen.indices) {
+        index = index == 200 ? 201 : index;
+    }
+    screen.indices[20 * 320 + 5] = 200;
+    screen.indices[150 * 320 + 300] = 200;
     host::PictureScaler scaler;
     scaler.configure(width, height, 3, out_width, out_height);
     // The output buffer has a wider pitch, as a window surface may.
     const size_t pitch = out_width + 40;
     std::vector<uint32_t> out(pitch * out_height, 0x12345678u);
-    scaler.draw(screen.data(), out.data(), pitch);
+    const auto draw = [&](host::PictureScaler& into, std::vector<uint32_t>& picture) {
+        return into.draw(screen.indices.data(), screen.colours, picture.data(), pitch);
+    };
+    draw(scaler, out);
+    EXPECT_EQ(draw(scaler, out), std::make_pair(0, 0)) << "an unchanged screen changes nothing";
 
-    EXPECT_EQ(scaler.draw(screen.data(), out.data(), pitch), std::make_pair(0, 0))
-        << "an unchanged screen changes nothing";
-
-    screen[100 * width + 17] ^= 0x00FFFFFFu;  // row 100: output rows 360 to 363 or so
-    const auto rows = scaler.draw(screen.data(), out.data(), pitch);
-    EXPECT_GE(rows.first, 356);
-    EXPECT_LE(rows.second, 366);
-    EXPECT_LT(rows.first, rows.second);
-
-    host::PictureScaler fresh;
-    fresh.configure(width, height, 3, out_width, out_height);
-    std::vector<uint32_t> whole(pitch * out_height, 0x12345678u);
-    fresh.draw(screen.data(), whole.data(), pitch);
-    EXPECT_EQ(out, whole) << "drawing the change alone gives the picture drawn whole";
+    // Each change: the output rows it may reach at most (a screen row is 3.6
+    // output rows, and smoothing reaches a little further), and at least.
+    const struct {
+        const char* what;
+        void (*change)(IndexedScreen&);
+        int first_at_least, last_at_most;
+    } changes[] = {
+        {"a pixel of row 100", [](IndexedScreen& s) { s.indices[100 * 320 + 17] ^= 0x55; },
+         356, 366},
+        {"the value of the colour that rows 20 and 150 alone show",
+         [](IndexedScreen& s) { s.colours[200] ^= 0x00FF00FFu; }, 66, 547},
+        {"the two pixels of that colour given another",
+         [](IndexedScreen& s) {
+             s.indices[20 * 320 + 5] = 7;
+             s.indices[150 * 320 + 300] = 7;
+         },
+         66, 547},
+    };
+    for (const auto& c : changes) {
+        c.change(screen);
+        const auto rows = draw(scaler, out);
+        EXPECT_GE(rows.first, c.first_at_least) << c.what;
+        EXPECT_LE(rows.second, c.last_at_most) << c.what;
+        EXPECT_LT(rows.first, rows.second) << c.what;
+        host::PictureScaler fresh;
+        fresh.configure(width, height, 3, out_width, out_height);
+        std::vector<uint32_t> whole(pitch * out_height, 0x12345678u);
+        draw(fresh, whole);
+        EXPECT_EQ(out, whole) << c.what << ": drawing the change alone gives the picture drawn whole";
+    }
+    // A colour shown by rows 20 and 150 alone changes: the rows between are
+    // not drawn again.
+    screen.indices[20 * 320 + 5] = 200;
+    screen.indices[150 * 320 + 300] = 200;
+    draw(scaler, out);
+    screen.colours[200] ^= 0x00123456u;
+    std::vector<uint32_t> marked = out;
+    for (int y = 100; y < 500; ++y) {
+        marked[static_cast<size_t>(y) * pitch] = 0xDEADBEEFu;
+    }
+    draw(scaler, marked);
+    EXPECT_EQ(marked[static_cast<size_t>(300) * pitch], 0xDEADBEEFu)
+        << "a row without the colour is drawn again";
 
     scaler.invalidate();
-    EXPECT_EQ(scaler.draw(screen.data(), out.data(), pitch), std::make_pair(0, out_height));
+    EXPECT_EQ(draw(scaler, out), std::make_pair(0, out_height));
 }
 
 }  // namespace

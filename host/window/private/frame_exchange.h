@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "emu/machine.h"
 #include "emu/vga_timing.h"
 #include "host/window/private/dos_keys.h"
 
@@ -54,9 +55,7 @@ inline Hooks read_hooks() {
 }
 
 struct Frame {
-    std::vector<uint32_t> argb;
-    int width = 0;
-    int height = 0;
+    emu::Screen screen;  // its colour indices and the DAC of its moment
     uint64_t number = 0;
     Clock::time_point due;
 };
@@ -65,9 +64,9 @@ struct Frame {
 struct Exchange {
     std::mutex mutex;
     std::condition_variable changed;  // the show thread waits on it
+    std::condition_variable shown;    // the window thread waits on it
     Frame newest;
     bool fresh = false;           // newest not yet taken by the window
-    bool event_pending = false;   // a frame event is in SDL's queue
     std::deque<DosKey> keys;
     bool end_requested = false;
     bool show_done = false;

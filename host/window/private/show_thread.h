@@ -1,10 +1,8 @@
 // The show thread of the window: it runs the emulated PC, and at every frame
-// boundary takes the keys that came in, converts the screen to colours,
-// sleeps until the frame's wall-clock moment and hands the frame over.
+// boundary takes the keys that came in, sleeps until the frame's wall-clock
+// moment and hands the frame over when it looks different from the last.
 #ifndef ADVERT_HOST_WINDOW_SHOW_THREAD_H
 #define ADVERT_HOST_WINDOW_SHOW_THREAD_H
-
-#include <SDL.h>
 
 #include <cstdint>
 
@@ -16,9 +14,8 @@ namespace host::win {
 
 class ShowThread {
 public:
-    ShowThread(Exchange& exchange, const show_pc::Settings& show, const Hooks& hooks,
-               uint32_t frame_event)
-        : exchange_(exchange), show_(show), hooks_(hooks), frame_event_(frame_event) {}
+    ShowThread(Exchange& exchange, const show_pc::Settings& show, const Hooks& hooks)
+        : exchange_(exchange), show_(show), hooks_(hooks) {}
 
     void run();
 
@@ -36,7 +33,6 @@ private:
     Exchange& exchange_;
     const show_pc::Settings& show_;
     const Hooks& hooks_;
-    const uint32_t frame_event_;
     Clock::time_point start_;
     bool ending_ = false;
     Frame pending_;
