@@ -21,6 +21,10 @@ Machine::Machine(const MachineConfig& config) : config_(config), memory_(kMemory
     if (config_.cycles_per_ms == 0) {
         config_.cycles_per_ms = 1;
     }
+    reciprocal_ = UINT64_MAX / config_.cycles_per_ms;
+    for (int op = 0; op < kOps; ++op) {
+        hardware_[op] = hardware_cycles({static_cast<Op>(op), 0, 0}, config_.cycles_per_ms);
+    }
     print_sink_ = [](std::string_view text) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
@@ -45,14 +49,6 @@ Machine::~Machine() {
 }
 
 // --- clock ---
-
-void Machine::spend(uint64_t cycles) {
-    cycles_spent_ += cycles;
-    cycle_remainder_ += cycles * kDotsPerMs;
-    const uint64_t dots = cycle_remainder_ / config_.cycles_per_ms;
-    cycle_remainder_ %= config_.cycles_per_ms;
-    advance(dots);
-}
 
 void Machine::advance(uint64_t dots) {
     const uint64_t target = now_ + dots;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "emu/costs.h"
+#include "emu/vga_timing.h"
 #include "platform/platform.h"
 
 namespace emu {
@@ -72,7 +73,19 @@ public:
     // --- virtual clock (in dots of the 25.175 MHz VGA clock) ---
     uint64_t now() const { return now_; }
     // Lets the given cycles of the CPU pass.
-    void spend(uint64_t cycles);
+    void spend(uint64_t cycles) {
+        cycles_spent_ += cycles;
+        // The dots they make at this speed, the rest carried to the next.
+        const uint64_t total = cycle_remainder_ + cycles * kDotsPerMs;
+        const uint64_t dots = dots_of(total);
+        cycle_remainder_ = total - dots * config_.cycles_per_ms;
+        const uint64_t target = now_ + dots;
+        if (target < alarm_at_) {
+            now_ = target;
+            return;
+        }
+        advance(dots);
+    }
     // All the cycles spent so far.
     uint64_t cycles_spent() const { return cycles_spent_; }
     // Takes the program's cost profile away from the machine, which from
@@ -152,11 +165,23 @@ private:
     };
 
     void advance(uint64_t dots);
+    // total / cycles_per_ms, exactly, by the reciprocal (an operation's
+    // cost comes to this on every call; a division would cost more than the
+    // rest of it).
+    uint64_t dots_of(uint64_t total) const {
+        __extension__ using Wide = unsigned __int128;
+        uint64_t q = static_cast<uint64_t>((static_cast<Wide>(total) * reciprocal_) >> 64);
+        while ((q + 1) * config_.cycles_per_ms <= total) {
+            ++q;
+        }
+        return q;
+    }
     // Charges an operation, before it takes effect: the program's code
     // (its profile) and the hardware's share.
     void operation(Op op, uint32_t size = 0, uint16_t offset = 0) {
         const Operation what{op, size, offset};
-        uint64_t cycles = hardware_cycles(what, config_.cycles_per_ms);
+        uint64_t cycles = op == Op::bios ? hardware_cycles(what, config_.cycles_per_ms)
+                                         : hardware_[static_cast<int>(op)];
         if (costs_) {
             cycles += costs_->cycles(what, config_.cycles_per_ms);
         }
@@ -176,6 +201,8 @@ private:
 
     uint64_t now_ = 0;
     uint64_t cycle_remainder_ = 0;
+    uint64_t reciprocal_ = 0;  // floor((2^64 - 1) / cycles_per_ms)
+    uint64_t hardware_[kOps] = {};  // each operation's hardware share at this speed
     uint64_t cycles_spent_ = 0;
     std::unique_ptr<ProgramCosts> costs_;
     uint64_t alarm_at_ = kNever;

@@ -5,13 +5,22 @@
 
 namespace emu {
 
+namespace detail {
+Machine* running_machine = nullptr;
+
+void no_running_machine() {
+    throw std::logic_error("no program is running on an emulated PC");
+}
+}  // namespace detail
+
 namespace {
-Machine* g_current = nullptr;
 
 class CurrentMachine {
 public:
-    explicit CurrentMachine(Machine& machine) : previous_(g_current) { g_current = &machine; }
-    ~CurrentMachine() { g_current = previous_; }
+    explicit CurrentMachine(Machine& machine) : previous_(detail::running_machine) {
+        detail::running_machine = &machine;
+    }
+    ~CurrentMachine() { detail::running_machine = previous_; }
     CurrentMachine(const CurrentMachine&) = delete;
     CurrentMachine& operator=(const CurrentMachine&) = delete;
 
@@ -19,13 +28,6 @@ private:
     Machine* previous_;
 };
 }  // namespace
-
-Machine& current_machine() {
-    if (g_current == nullptr) {
-        throw std::logic_error("no program is running on an emulated PC");
-    }
-    return *g_current;
-}
 
 int run_program(Machine& machine, const std::function<int()>& entry) {
     CurrentMachine running(machine);

@@ -8,8 +8,19 @@
 
 namespace emu {
 
-// The machine that the running program's platform calls reach.
-Machine& current_machine();
+namespace detail {
+extern Machine* running_machine;
+[[noreturn]] void no_running_machine();
+}  // namespace detail
+
+// The machine that the running program's platform calls reach (every
+// platform call asks for it, so it is answered inline).
+inline Machine& current_machine() {
+    if (detail::running_machine == nullptr) {
+        detail::no_running_machine();
+    }
+    return *detail::running_machine;
+}
 
 // Runs the program of the machine's configuration to its end: the entry's
 // return or the runtime's exit. Returns the exit status. Throws
