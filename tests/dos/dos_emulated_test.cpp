@@ -175,7 +175,7 @@ TEST(DosEmulated, ScreensEqualTheNativeBuildsThroughTheShow) {
 // a compiler, against the native build given the same data block.
 TEST(DosEmulated, AWrittenProgramEqualsTheNativeBuildWithTheSameAdvert) {
     const std::vector<uint8_t> block = maker::advert_block_from_files(
-        ADVERT_EXAMPLES "/boards.txt", ADVERT_EXAMPLES "/logo.png");
+        {ADVERT_EXAMPLES "/boards.txt", maker::BoardsEncoding::utf8, ADVERT_EXAMPLES "/logo.png"}).block;
     emu::MachineConfig native = config(emu::Adapter::vga);
     native.data = block;
     expect_screens_equal_the_native_builds(maker::dos_program(block), native);

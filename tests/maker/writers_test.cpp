@@ -156,7 +156,8 @@ TEST(AdvertCommandLine, TheExampleAdvertIsWrittenForDosAndTheWebAndRecorded) {
     const std::string files = std::string("--boards ") + ADVERT_EXAMPLES + "/boards.txt --logo " +
                               ADVERT_EXAMPLES + "/logo.png";
     const std::vector<uint8_t> block = maker::advert_block_from_files(
-        std::string(ADVERT_EXAMPLES) + "/boards.txt", std::string(ADVERT_EXAMPLES) + "/logo.png");
+        {std::string(ADVERT_EXAMPLES) + "/boards.txt", maker::BoardsEncoding::utf8,
+         std::string(ADVERT_EXAMPLES) + "/logo.png"}).block;
     ASSERT_EQ(advert(files + " --write-dos " + folder.file("NORTH.COM"), folder).status, 0);
     EXPECT_EQ(read_bytes(folder.file("NORTH.COM")), maker::dos_program(block));
 
