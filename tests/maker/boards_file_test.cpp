@@ -44,15 +44,15 @@ TEST(BoardsFile, RefusalsNameTheFileLineAndColumn) {
         std::string message;
     } cases[] = {
         {"26 characters", "Harbor Lights       (012)X\n" + kSeven.substr(26),
-         "b.txt:1:26: the line is 26 characters long; a board line holds at most 25"},
+         "b.txt:1:26: the line is 26 characters long; a board line holds at most 25 (spaces at its end do not count)"},
         {"too long further down, counted in characters not bytes",
          kSeven.substr(0, 26 * 3) + "Caf\xC3\xA9 " + repeat("\xC3\xA9", 21) + "\n" +
              kSeven.substr(26 * 4),
-         "b.txt:4:26: the line is 26 characters long; a board line holds at most 25"},
+         "b.txt:4:26: the line is 26 characters long; a board line holds at most 25 (spaces at its end do not count)"},
         {"a euro sign", "Harbor \xE2\x82\xAC" "ights\n" + kSeven.substr(26),
-         "b.txt:1:8: U+20AC is not in code page 437"},
+         "b.txt:1:8: \u20AC (U+20AC) is not in code page 437"},
         {"a character beyond the basic plane", kSeven.substr(0, 26) + "\xF0\x9F\x98\x80\n" + kSeven.substr(52),
-         "b.txt:2:1: U+1F600 is not in code page 437"},
+         "b.txt:2:1: \U0001F600 (U+1F600) is not in code page 437"},
         {"a tab", "Harbor\tLights\n" + kSeven.substr(26),
          "b.txt:1:7: U+0009 is a control character; a board line holds printable characters "
          "(spaces, not tabs)"},
@@ -67,11 +67,11 @@ TEST(BoardsFile, RefusalsNameTheFileLineAndColumn) {
         {"a blank line after the seventh", kSeven + "\n",
          "b.txt:8:1: an eighth line: a board list has exactly seven (a blank line is a row of spaces)"},
         {"a Latin-1 byte", "Caf\xE9 Nocturne\n" + kSeven.substr(26),
-         "b.txt:1:4: not UTF-8 (byte 4 of the file); save the file as UTF-8"},
+         "b.txt:1:4: not UTF-8 (byte 4 of the file); save the file as UTF-8, or read it as code page 437 with --boards-encoding cp437"},
         {"an overlong form", kSeven.substr(0, 26) + "A\xC0\xAF\n" + kSeven.substr(52),
-         "b.txt:2:2: not UTF-8 (byte 28 of the file); save the file as UTF-8"},
+         "b.txt:2:2: not UTF-8 (byte 28 of the file); save the file as UTF-8, or read it as code page 437 with --boards-encoding cp437"},
         {"a sequence cut off at the end", kSeven.substr(0, 26 * 6) + "Iron \xE2\x82",
-         "b.txt:7:6: not UTF-8 (byte 162 of the file); save the file as UTF-8"},
+         "b.txt:7:6: not UTF-8 (byte 162 of the file); save the file as UTF-8, or read it as code page 437 with --boards-encoding cp437"},
         {"a lone carriage return", "Harbor\rLights\n" + kSeven.substr(26),
          "b.txt:1:7: U+000D is a control character; a board line holds printable characters "
          "(spaces, not tabs)"},

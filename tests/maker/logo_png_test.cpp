@@ -111,6 +111,11 @@ TEST(LogoPng, RefusalsNameTheFileAndWhatIsWrong) {
     EXPECT_EQ(refusal(at).rfind(at + ": a broken PNG file (", 0), 0u) << refusal(at);
 }
 
+maker::Levels nearest(int r, int g, int b) {
+    return {maker::nearest_dac_level(static_cast<uint8_t>(r)), maker::nearest_dac_level(static_cast<uint8_t>(g)),
+            maker::nearest_dac_level(static_cast<uint8_t>(b))};
+}
+
 // Too wide, too high or too many pixels: refused with the largest size at
 // the picture's own shape, which itself is accepted; --fit-logo scales it
 // down to that size.
@@ -163,7 +168,7 @@ TEST(LogoPng, ALogoTooLargeIsRefusedNamingTheLargestAtItsShape) {
         EXPECT_EQ(fitted.height, size.height);
         // A plain colour stays that colour when it is scaled.
         ASSERT_EQ(fitted.colours.size(), 1u);
-        EXPECT_EQ(fitted.colours[0], (maker::Levels{50, 50, 50}));
+        EXPECT_EQ(fitted.colours[0], nearest(200, 200, 200));
 
         fixture::write_png(at, static_cast<int>(size.width), static_cast<int>(size.height),
                            PNG_COLOR_TYPE_RGB, filled(static_cast<int>(size.width) * 3,
@@ -181,10 +186,6 @@ maker::Levels levels_of(const maker::Logo& logo, uint8_t entry) {
     return k < logo.colours.size() ? logo.colours[k] : maker::Levels{};
 }
 
-maker::Levels nearest(int r, int g, int b) {
-    return {maker::nearest_dac_level(static_cast<uint8_t>(r)), maker::nearest_dac_level(static_cast<uint8_t>(g)),
-            maker::nearest_dac_level(static_cast<uint8_t>(b))};
-}
 
 // An indexed PNG shows the colours of its PLTE (the fixture's entry k is
 // 255 - k, k, 0), each at its nearest 6-bit levels, packed or not.
@@ -197,7 +198,13 @@ TEST(LogoPng, AnIndexedPngShowsItsOwnPaletteToSixBits) {
         const maker::Logo logo = maker::read_logo_png(folder.file("small.png"));
         ASSERT_EQ(logo.pixels.size(), small.size());
         EXPECT_FALSE(logo.quantised);
-        EXPECT_EQ(logo.colours.size(), small.size());
+        // Colours equal at 6 bits share an entry.
+        std::set<maker::Levels> distinct;
+        for (const unsigned char k : small) {
+            distinct.insert(nearest(255 - k, k, 0));
+        }
+        EXPECT_EQ(logo.colours.size(), distinct.size());
+        EXPECT_LT(distinct.size(), small.size());
         for (size_t x = 0; x < small.size(); ++x) {
             EXPECT_EQ(levels_of(logo, logo.pixels[x]), nearest(255 - small[x], small[x], 0)) << x;
         }

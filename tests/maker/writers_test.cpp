@@ -104,9 +104,7 @@ TEST(AdvertCommandLine, RefusalsGiveOneLineAStatusAndNoFile) {
     const std::string boards = std::string(ADVERT_EXAMPLES) + "/boards.txt";
     const std::string logo = std::string(ADVERT_EXAMPLES) + "/logo.png";
     std::ofstream(folder.file("long.txt")) << "Harbor Lights       (012)X\n";
-    std::vector<unsigned char> pixels(4 * 3, 106);
-    pixels[5] = 131;
-    fixture::write_png(folder.file("burst.png"), 4, 3, PNG_COLOR_TYPE_PALETTE, pixels);
+    std::ofstream(folder.file("twice.txt")) << "x\n";
     fixture::write_png(folder.file("huge.png"), 320, 74, PNG_COLOR_TYPE_PALETTE,
                        std::vector<unsigned char>(320 * 74, 106));
     std::ofstream(folder.file("a-file")) << "not a folder\n";
@@ -119,12 +117,17 @@ TEST(AdvertCommandLine, RefusalsGiveOneLineAStatusAndNoFile) {
         std::string not_left;
     } cases[] = {
         {"a line too long", "--boards " + folder.file("long.txt") + " --write-dos " + out, 2,
-         folder.file("long.txt") + ":1:26: the line is 26 characters long; a board line holds at most 25\n", out},
-        {"a burst colour in an indexed logo", "--logo " + folder.file("burst.png") + " --headless --key-at 1", 2,
-         folder.file("burst.png") + ": pixel (1, 1) has colour 131, which the fireworks draw with or erase; "
-         "a logo may use any colour but 15, 50-87, 115-146 and 162-177\n", ""},
-        {"a logo too large for the DOS program", "--logo " + folder.file("huge.png") + " --write-dos " + out, 2,
-         "", out},
+         folder.file("long.txt") + ":1:26: the line is 26 characters long; a board line holds at most 25 "
+         "(spaces at its end do not count)\n", out},
+        {"a logo too large for the DOS program, refused before anything is written",
+         "--logo " + folder.file("huge.png") + " --write-dos " + out, 2, "", out},
+        {"a logo too large for any target, refused before the show runs",
+         "--logo " + folder.file("huge.png") + " --headless --key-at 1", 2, "", ""},
+        {"an option given twice", "--boards " + boards + " --boards " + boards + " --write-dos " + out, 2,
+         "advert: --boards: given twice; give it once (see advert --help)\n", out},
+        {"--memory beside --write-dos", "--memory 60000 --write-dos " + out, 2,
+         "advert: --memory: not for --write-dos: the DOS program's heap is the memory DOS gives it "
+         "(see advert --help)\n", out},
         {"a DOS program into a missing folder", "--boards " + boards + " --write-dos " + folder.file("no/OUT.COM"), 1,
          "", folder.file("no/OUT.COM")},
         {"a web folder where a file is", "--logo " + logo + " --write-web " + folder.file("a-file"), 1, "", ""},
@@ -142,13 +145,18 @@ TEST(AdvertCommandLine, RefusalsGiveOneLineAStatusAndNoFile) {
         // Nothing half-written beside the target either.
         for (const auto& entry : fs::directory_iterator(folder.path)) {
             const std::string name = entry.path().filename().string();
-            EXPECT_TRUE(name == "long.txt" || name == "burst.png" || name == "huge.png" || name == "a-file")
+            EXPECT_TRUE(name == "long.txt" || name == "twice.txt" || name == "huge.png" || name == "a-file")
                 << c.what << " left " << name;
         }
     }
     const Ran huge = advert("--logo " + folder.file("huge.png") + " --write-dos " + out, folder);
-    EXPECT_EQ(huge.err.rfind("advert: " + out + " not written: a 320 x 74 logo does not fit the DOS program", 0), 0u)
+    EXPECT_EQ(huge.err.rfind(folder.file("huge.png") + ": the logo is 320 x 74 pixels; it may have at most ", 0), 0u)
         << huge.err;
+    EXPECT_NE(huge.err.find("(--fit-logo scales it down to that)"), std::string::npos) << huge.err;
+    // Scaled down, it is written, and the program plays it (the DOS writer's
+    // own check passes).
+    EXPECT_EQ(advert("--logo " + folder.file("huge.png") + " --fit-logo --write-dos " + out, folder).status, 0);
+    EXPECT_TRUE(fs::exists(out));
 }
 
 TEST(AdvertCommandLine, TheExampleAdvertIsWrittenForDosAndTheWebAndRecorded) {
