@@ -75,8 +75,10 @@ Decoded decode_utf8(std::string_view text) {
     return decoded;
 }
 
-// Code page 437 text as characters: a byte each, the control bytes as
-// themselves (a text file's line ends, and what is refused).
+// Code page 437 text as characters: a byte each, the glyphs of 01h-1Fh
+// (the suits, the arrows) among them; the bytes that a text file uses as
+// controls stay themselves: NUL, tab, the line ends, Ctrl-Z, Esc (which
+// begins an ANSI sequence) and DEL, to end lines or be refused.
 Decoded decode_cp437(std::string_view text) {
     if (!text.empty() && text.back() == 0x1A) {
         text.remove_suffix(1);  // DOS's end of file
@@ -84,7 +86,9 @@ Decoded decode_cp437(std::string_view text) {
     Decoded decoded;
     for (const char byte : text) {
         const auto b = static_cast<uint8_t>(byte);
-        decoded.points.push_back(b < 0x20 || b == 0x7F ? char32_t{b} : cp437_to_unicode(b));
+        const bool control = b == 0x00 || b == 0x09 || b == 0x0A || b == 0x0D || b == 0x1A ||
+                             b == 0x1B || b == 0x7F;
+        decoded.points.push_back(control ? char32_t{b} : cp437_to_unicode(b));
     }
     return decoded;
 }

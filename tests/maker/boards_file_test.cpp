@@ -147,3 +147,42 @@ TEST(BoardsFile, CodePage437AgreesWithTheCLibraryAndRoundTrips) {
 }
 
 }  // namespace
+
+namespace {
+
+// Spaces at a line's end do not count against its 25 characters; a file
+// in code page 437 is read a byte a character, a Ctrl-Z at its end dropped.
+TEST(BoardsFile, TrailingSpacesAndCodePage437) {
+    const std::string full = "Harbor Lights       (012)";
+    std::string text;
+    for (int k = 0; k < 7; ++k) {
+        text += full + (k == 2 ? "      \r\n" : "\n");
+    }
+    const maker::BoardRows rows = maker::parse_boards(text, "b.txt");
+    EXPECT_EQ(rows[2], full);
+    // A space past column 25 and then more text is too long.
+    EXPECT_THROW(maker::parse_boards(full + "  x\n" + text.substr(full.size() + 1), "b.txt"),
+                 maker::AdvertFileError);
+
+    std::string dos;
+    for (int k = 0; k < 7; ++k) {
+        dos += std::string("Caf\x82 M\x81hle \xCD\xCD\x04") + "\r\n";
+    }
+    dos += '\x1A';
+    const maker::BoardRows read = maker::parse_boards(dos, "b.txt", maker::BoardsEncoding::cp437);
+    const std::string line("Caf\x82 M\x81hle \xCD\xCD\x04");
+    EXPECT_EQ(read[6], line + std::string(25 - line.size(), ' '));
+    // The same bytes are no UTF-8.
+    EXPECT_THROW(maker::parse_boards(dos, "b.txt"), maker::AdvertFileError);
+    // A control byte is refused in code page 437 too.
+    try {
+        maker::parse_boards("a\tb\n", "b.txt", maker::BoardsEncoding::cp437);
+        FAIL() << "a tab was accepted";
+    } catch (const maker::AdvertFileError& error) {
+        EXPECT_STREQ(error.what(),
+                     "b.txt:1:2: U+0009 is a control character; a board line holds printable "
+                     "characters (spaces, not tabs)");
+    }
+}
+
+}  // namespace
