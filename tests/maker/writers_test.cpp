@@ -18,6 +18,7 @@
 #include "maker/embedded.h"
 #include "show_pc/show_program.h"
 #include "png_fixture.h"
+#include "../png_reader.h"
 
 namespace {
 
@@ -186,6 +187,38 @@ TEST(AdvertCommandLine, TheExampleAdvertIsWrittenForDosAndTheWebAndRecorded) {
     ASSERT_EQ(advert(files + " --record " + folder.file("north.gif") + " --length 5", folder).status, 0);
     ASSERT_EQ(advert("--record " + folder.file("default.gif") + " --length 5", folder).status, 0);
     EXPECT_NE(read_bytes(folder.file("north.gif")), read_bytes(folder.file("default.gif")));
+}
+
+}  // namespace
+
+namespace {
+
+// --end-after: a headless show needs no key time, and ends at the end time
+// (the lines and fireworks still on the screen just before it, the text
+// screen just after), in a recording too; a key time before it ends it
+// first.
+TEST(AdvertCommandLine, AnEndTimeEndsTheShowOnItsOwn) {
+    fixture::Folder folder;
+    const std::string before = folder.file("before.png");
+    const std::string after = folder.file("after.png");
+    const Ran alone = advert("--end-after 5 --headless", folder);
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    const Ran shots = advert("--end-after 5 --screenshot " + before + " --at 4.99 --screenshot " + after +
+                                 " --at 5.2",
+                             folder);
+    ASSERT_EQ(shots.status, 0) << shots.err;
+    EXPECT_EQ(test::read_indexed_png(before).width, 320);
+    EXPECT_EQ(test::read_indexed_png(after).width, 640);  // the text screen after the end
+    const Ran early = advert("--end-after 5 --key-at 4 --screenshot " + before + " --at 4.5", folder);
+    ASSERT_EQ(early.status, 0) << early.err;
+    EXPECT_EQ(test::read_indexed_png(before).width, 640);
+    EXPECT_EQ(advert("--end-after 0 --headless", folder).status, 2);
+    EXPECT_EQ(advert("--end-after 3601 --headless", folder).status, 2);
+    // A recording without --length lasts until the end time.
+    ASSERT_EQ(advert("--end-after 6 --record " + folder.file("six.gif"), folder).status, 0);
+    ASSERT_EQ(advert("--length 20 --record " + folder.file("twenty.gif"), folder).status, 0);
+    EXPECT_LT(std::filesystem::file_size(folder.file("six.gif")),
+              std::filesystem::file_size(folder.file("twenty.gif")));
 }
 
 }  // namespace
