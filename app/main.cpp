@@ -14,15 +14,21 @@
 
 namespace {
 
-// Reads --boards and --logo into the machine's data block and writes the
-// programs asked for. Returns -1 to go on with the show, or the status to
-// end with.
+// Reads --boards, --logo, --line-colours and --end-after into the
+// machine's data block and writes the programs asked for. Returns -1 to go
+// on with the show, or the status to end with.
 int prepare_advert(app::Options& options) {
     const app::AdvertOptions& advert = options.advert;
+    const maker::AdvertSource& source = advert.source;
     std::vector<uint8_t>& block = options.show.machine.data;
     try {
-        if (!advert.boards_file.empty() || !advert.logo_file.empty()) {
-            block = maker::advert_block_from_files(advert.boards_file, advert.logo_file);
+        if (!source.boards_file.empty() || !source.logo_file.empty() || source.line_colours ||
+            source.end_seconds != 0) {
+            maker::MadeBlock made = maker::advert_block_from_files(source);
+            for (const std::string& notice : made.notices) {
+                std::cerr << notice << '\n';
+            }
+            block = std::move(made.block);
         }
     } catch (const maker::AdvertFileError& error) {
         std::cerr << error.what() << '\n';
@@ -36,7 +42,7 @@ int prepare_advert(app::Options& options) {
             maker::write_dos_program(advert.write_dos, block);
         }
         if (!advert.write_web.empty()) {
-            maker::write_web_site(advert.write_web, block);
+            maker::write_web_site(advert.write_web, block, advert.web_memory);
         }
         if (!advert.write_ansi.empty()) {
             host::write_ansi_advert(advert.write_ansi, options.show);

@@ -8,6 +8,9 @@
 #include <iostream>
 #include <type_traits>
 
+#include "assets/advert_data.h"
+#include "maker/logo_png.h"
+
 namespace app {
 
 namespace {
@@ -118,6 +121,24 @@ CLI::Validator file_name_check(bool recording) {
         "");
 }
 
+CLI::Validator line_colours_check() {
+    return CLI::Validator(
+        [](std::string& value) -> std::string { return maker::parse_line_colours(value).error; },
+        "");
+}
+
+// The largest logo, as --help says it: its pixels in all and the largest
+// sizes of three shapes.
+std::string logo_limit_text() {
+    const uint32_t most = maker::largest_logo_pixels();
+    auto widest = [most](uint32_t height) {
+        return std::to_string(std::min<uint32_t>(advert::kLogoMaxWidth, most / height)) + " x " +
+               std::to_string(height);
+    };
+    return "of at most " + std::to_string(most) + " pixels within 320 x 74\n(" + widest(74) +
+           ", " + widest(60) + ", " + widest(most / advert::kLogoMaxWidth) + ")";
+}
+
 }  // namespace
 
 std::optional<int64_t> decimal_integer(std::string_view text, int64_t low, int64_t high) {
@@ -154,6 +175,9 @@ ParseResult parse_options(int argc, char** argv) {
     std::string length = "20";
     std::string terminal_type;
     std::string baud;
+    std::string encoding = "utf-8";
+    std::string line_colours;
+    std::string end_after;
 
     app.add_option("--screenshot", files,
                    "Write an indexed PNG of the screen to FILE (repeatable; pairs with --at)")
@@ -204,14 +228,38 @@ ParseResult parse_options(int argc, char** argv) {
         ->type_name("SECONDS")
         ->check(seconds_check(kMaxLength))
         ->capture_default_str();
-    app.add_option("--boards", options.advert.boards_file,
-                   "Your board list: a UTF-8 text file of seven lines, each at most 25\n"
-                   "characters of code page 437 (a blank line is a row of spaces)")
+    maker::AdvertSource& source = options.advert.source;
+    app.add_option("--boards", source.boards_file,
+                   "Your board list: a text file of seven lines, each at most 25\n"
+                   "characters of code page 437 (spaces at a line's end do not count;\n"
+                   "a blank line is a row of spaces)")
         ->type_name("FILE");
-    app.add_option("--logo", options.advert.logo_file,
-                   "Your logo: a PNG of at most 320 x 74 pixels (indexed: its indices are\n"
-                   "display colours; otherwise matched to the nearest ones)")
+    app.add_option("--boards-encoding", encoding,
+                   "How the boards file is written: utf-8, or cp437 (code page 437, a\n"
+                   "byte a character, as DOS keeps text)")
+        ->type_name("ENCODING")
+        ->check(CLI::IsMember({"utf-8", "cp437"}))
+        ->capture_default_str();
+    app.add_option("--logo", source.logo_file,
+                   "Your logo: a PNG " + logo_limit_text() + ", which plays on every\n"
+                   "target, in its own colours (74 of them; more are reduced to 74)")
         ->type_name("FILE.png");
+    app.add_flag("--fit-logo", source.fit_logo,
+                 "Scale a larger logo down to the largest size at its shape instead of\n"
+                 "refusing it");
+    app.add_option("--line-colours", line_colours,
+                   "The board lines' gradient from its top to its bottom colour, as\n"
+                   "RRGGBB,RRGGBB in hexadecimal (default: the green 00ff00 to 044c00)")
+        ->type_name("TOP,BOTTOM")
+        ->check(line_colours_check());
+    app.add_option("--end-after", end_after,
+                   "End the fireworks as a key would this many seconds after the\n"
+                   "program's start (1 to 3600), on every target; the DOS program and\n"
+                   "the web page that --write-dos and --write-web write carry it")
+        ->type_name("SECONDS")
+        ->check(number_check<int64_t>(1, advert::kMaxEndSeconds,
+                                      "a whole number of seconds " +
+                                          range_text(1, advert::kMaxEndSeconds) + " is"));
     app.add_option("--write-dos", options.advert.write_dos,
                    "Write a DOS program that shows the advert (with --boards, --logo) and end")
         ->type_name("OUT.COM");
@@ -243,11 +291,25 @@ ParseResult parse_options(int argc, char** argv) {
         ->type_name("FILE")
         ->check(file_name_check(false));
     app.add_flag("--headless", options.headless,
-                 "Run without a window (implied by --screenshot); needs --key-at or\n"
-                 "--screenshot so that the show ends");
+                 "Run without a window (implied by --screenshot); needs --key-at,\n"
+                 "--end-after or --screenshot so that the show ends");
+
+    // An option that takes one value, given twice, gets one line of ours.
+    for (CLI::Option* option : app.get_options()) {
+        if (option->get_expected_max() == 1 && option->get_type_size() == 1 &&
+            option->get_name() != "--version" && option->get_name() != "--help") {
+            option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        }
+    }
 
     try {
         app.parse(argc, argv);
+        for (const CLI::Option* option : app.get_options()) {
+            if (option->get_multi_option_policy() == CLI::MultiOptionPolicy::TakeLast &&
+                option->count() > 1) {
+                throw CLI::ValidationError(option->get_name(), "given twice; give it once");
+            }
+        }
         if (files.size() != times.size()) {
             throw CLI::ValidationError("--screenshot and --at",
                                        "each --screenshot needs its own --at");
@@ -281,6 +343,10 @@ ParseResult parse_options(int argc, char** argv) {
             throw CLI::ValidationError(
                 "--length", "only for --record (elsewhere a key press is --key-at SECONDS)");
         }
+        if (app.count("--write-dos") > 0 && app.count("--memory") > 0) {
+            throw CLI::ValidationError(
+                "--memory", "not for --write-dos: the DOS program's heap is the memory DOS gives it");
+        }
         if (app.count("--length") > 0 && !key_times.empty()) {
             throw CLI::ValidationError("--length and --key-at",
                                        "both set the key press of a recording; give one");
@@ -304,6 +370,20 @@ ParseResult parse_options(int argc, char** argv) {
         options.window.scale = static_cast<int>(*decimal_integer(scale, 1, 16));
     }
     options.record.length = *decimal_real(length, 0, kMaxLength);
+    options.record.length_given = app.count("--length") > 0;
+    source.boards_encoding =
+        encoding == "cp437" ? maker::BoardsEncoding::cp437 : maker::BoardsEncoding::utf8;
+    if (!line_colours.empty()) {
+        const maker::LineColours colours = maker::parse_line_colours(line_colours);
+        source.line_colours = maker::line_gradient(colours.top, colours.bottom);
+    }
+    if (!end_after.empty()) {
+        source.end_seconds =
+            static_cast<uint16_t>(*decimal_integer(end_after, 1, advert::kMaxEndSeconds));
+    }
+    if (app.count("--memory") > 0) {
+        options.advert.web_memory = options.show.machine.heap_capacity;
+    }
     for (const std::string& text : key_times) {
         options.show.key_times.push_back(*decimal_real(text, 0, kMaxSeconds));
     }

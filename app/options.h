@@ -12,6 +12,7 @@
 #include "host/record/record.h"
 #include "host/terminal/terminal.h"
 #include "host/window/window.h"
+#include "maker/advert_block.h"
 #include "show_pc/run_show.h"
 
 namespace app {
@@ -19,11 +20,13 @@ namespace app {
 // Your own advert: the files it comes from (empty = the default's) and the
 // programs that carry it.
 struct AdvertOptions {
-    std::string boards_file;  // seven lines of UTF-8
-    std::string logo_file;    // a PNG of at most 320 x 74
-    std::string write_dos;    // write a DOS program here and end
-    std::string write_web;    // write the web page's folder here and end
-    std::string write_ansi;   // write the still ANSI advert here and end
+    maker::AdvertSource source;  // the boards file, the logo, the house colours, the end time
+    std::string write_dos;       // write a DOS program here and end
+    std::string write_web;       // write the web page's folder here and end
+    std::string write_ansi;      // write the still ANSI advert here and end
+    // The heap that --write-web puts into the page (--memory beside it);
+    // nothing for the page's default.
+    std::optional<uint32_t> web_memory;
 };
 
 struct Options {

@@ -23,6 +23,10 @@ uint16_t logo_height() {
     return read16(block() + kBlockHeightOffset);
 }
 
+const uint8_t* palette_data() {
+    return block() + kBlockPaletteOffset;
+}
+
 const char* board_text(int16_t k) {
     return reinterpret_cast<const char*>(block() + kBlockBoardsOffset + k * kBoardSlot);
 }

@@ -11,6 +11,9 @@
 // stack) and its end, one past its last byte (at most FFF0h).
 extern "C" uint16_t dos_heap_end;
 extern "C" uint16_t dos_heap_start;
+// Puts back the timer tick's vector when the start-up hooked it for an end
+// time (startup.S).
+extern "C" void dos_timer_restore();
 
 namespace {
 
@@ -131,6 +134,7 @@ void rt_print(const char* text) {
 }
 
 void rt_exit(uint8_t status) {
+    dos_timer_restore();
     const uint16_t ax = static_cast<uint16_t>(0x4C00u | status);
     asm volatile("int $0x21" : : "a"(ax) : "memory");
     __builtin_unreachable();

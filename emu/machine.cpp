@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "emu/bios_clock.h"
 #include "emu/palettes.h"
 #include "emu/video_rom.h"
 #include "emu/vga_timing.h"
@@ -95,6 +96,10 @@ uint8_t Machine::far_read(uint16_t segment, uint16_t offset) {
     const bool screen = address >= kFrameBuffer && address < kFrameBufferWindowEnd;
     operation(screen ? Op::screen_read : Op::memory_read);
     check_screen_access(address, 1);
+    if (address >= kBiosTicksAddress && address < kBiosTicksAddress + 4) {
+        // The BIOS clock's tick count, kept from the virtual clock.
+        return static_cast<uint8_t>(bios_tick_count(now_) >> (8 * (address - kBiosTicksAddress)));
+    }
     return memory_[address];
 }
 

@@ -46,10 +46,12 @@ void write_screenshots(const std::vector<ScreenshotRequest>& shots,
 
 int run_headless(const show_pc::Settings& settings, const std::vector<ScreenshotRequest>& shots) {
     show_pc::Settings run = settings;
-    run.key_times = effective_key_times(settings.key_times, shots);
-    if (run.key_times.empty()) {
-        std::cerr << "advert: a headless show needs --key-at SECONDS or --screenshot FILE "
-                     "--at SECONDS to know when it ends\n";
+    // A block with an end time ends the show by itself.
+    const bool ends_itself = show_pc::end_key_moment(settings.machine.data).has_value();
+    run.key_times = ends_itself ? settings.key_times : effective_key_times(settings.key_times, shots);
+    if (run.key_times.empty() && !ends_itself) {
+        std::cerr << "advert: a headless show needs --key-at SECONDS, --end-after SECONDS or "
+                     "--screenshot FILE --at SECONDS to know when it ends\n";
         return 2;
     }
     int status = 0;

@@ -24,9 +24,27 @@ std::string hex_code(char32_t c) {
     return text;
 }
 
-// The text as code points with the byte offset of each; an offset where it
-// stops being UTF-8 (glibc's iconv decodes, refusing overlong forms,
-// surrogates and truncated sequences).
+// The character as UTF-8, to be shown beside its code.
+std::string utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+    return out;
+}
+
 struct Decoded {
     std::u32string points;
     size_t bad_at = std::string::npos;
@@ -57,6 +75,27 @@ Decoded decode_utf8(std::string_view text) {
     return decoded;
 }
 
+// Code page 437 text as characters: a byte each, the glyphs of 01h-1Fh
+// (the suits, the arrows) among them; the bytes that a text file uses as
+// controls stay themselves: NUL, tab, the line ends, Ctrl-Z, Esc (which
+// begins an ANSI sequence) and DEL, to end lines or be refused.
+Decoded decode_cp437(std::string_view text) {
+    if (!text.empty() && text.back() == 0x1A) {
+        text.remove_suffix(1);  // DOS's end of file
+    }
+    Decoded decoded;
+    for (const char byte : text) {
+        const auto b = static_cast<uint8_t>(byte);
+        const bool control = b == 0x00 || b == 0x09 || b == 0x0A || b == 0x0D || b == 0x1A ||
+                             b == 0x1B || b == 0x7F;
+        decoded.points.push_back(control ? char32_t{b} : cp437_to_unicode(b));
+    }
+    return decoded;
+}
+
+// The text as code points with the byte offset of each; an offset where it
+// stops being UTF-8 (glibc's iconv decodes, refusing overlong forms,
+// surrogates and truncated sequences).
 [[noreturn]] void refuse(const std::string& name, size_t line, size_t column,
                          const std::string& what) {
     throw AdvertFileError(name + ":" + std::to_string(line) + ":" + std::to_string(column) +
@@ -71,10 +110,10 @@ const char* ordinal(size_t n) {
 
 }  // namespace
 
-BoardRows parse_boards(std::string_view text, const std::string& name) {
-    const Decoded decoded = decode_utf8(text);
+BoardRows parse_boards(std::string_view text, const std::string& name, BoardsEncoding encoding) {
+    const Decoded decoded = encoding == BoardsEncoding::cp437 ? decode_cp437(text) : decode_utf8(text);
     std::u32string points = decoded.points;
-    if (!points.empty() && points[0] == 0xFEFF) {
+    if (encoding == BoardsEncoding::utf8 && !points.empty() && points[0] == 0xFEFF) {
         points.erase(0, 1);  // a byte order mark
     }
 
@@ -95,6 +134,10 @@ BoardRows parse_boards(std::string_view text, const std::string& name) {
         ++line;
         column = 1;
     };
+    auto line_end_at = [&](size_t k) {
+        return points[k] == '\n' ||
+               (points[k] == '\r' && k + 1 < points.size() && points[k + 1] == '\n');
+    };
     for (size_t k = 0; k < points.size(); ++k) {
         const char32_t c = points[k];
         if (c == '\n') {
@@ -114,26 +157,35 @@ BoardRows parse_boards(std::string_view text, const std::string& name) {
                                  "characters (spaces, not tabs)");
         }
         if (byte < 0) {
-            refuse(name, line, column, hex_code(c) + " is not in code page 437");
+            refuse(name, line, column,
+                   utf8(c) + " (" + hex_code(c) + ") is not in code page 437");
         }
-        if (column > kWidth) {
+        if (column > kWidth && c != ' ') {
+            // Spaces at the line's end do not count; anything else past
+            // column 25 makes the line too long.
             size_t length = column;
-            while (k + 1 < points.size() && points[k + 1] != '\n' &&
-                   !(points[k + 1] == '\r' && k + 2 < points.size() && points[k + 2] == '\n')) {
-                ++k;
+            size_t last = column;
+            for (size_t n = k + 1; n < points.size() && !line_end_at(n); ++n) {
                 ++length;
+                if (points[n] != ' ') {
+                    last = length;
+                }
             }
             refuse(name, line, column,
-                   "the line is " + std::to_string(length) +
-                       " characters long; a board line holds at most 25");
+                   "the line is " + std::to_string(last) +
+                       " characters long; a board line holds at most 25 (spaces at its end do "
+                       "not count)");
         }
-        row.push_back(static_cast<char>(byte));
+        if (column <= kWidth) {
+            row.push_back(static_cast<char>(byte));
+        }
         ++column;
     }
     if (decoded.bad_at != std::string::npos) {
         refuse(name, line, column,
                "not UTF-8 (byte " + std::to_string(decoded.bad_at + 1) +
-                   " of the file); save the file as UTF-8");
+                   " of the file); save the file as UTF-8, or read it as code page 437 with "
+                   "--boards-encoding cp437");
     }
     // The last line needs no line end; an empty file has no lines at all.
     if (column > 1 || !row.empty()) {
@@ -147,7 +199,7 @@ BoardRows parse_boards(std::string_view text, const std::string& name) {
     return rows;
 }
 
-BoardRows read_boards_file(const std::string& path) {
+BoardRows read_boards_file(const std::string& path, BoardsEncoding encoding) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw AdvertFileError(path + ": cannot be read: " + std::strerror(errno));
@@ -157,7 +209,7 @@ BoardRows read_boards_file(const std::string& path) {
     if (in.bad()) {
         throw AdvertFileError(path + ": cannot be read: " + std::strerror(errno));
     }
-    return parse_boards(text.str(), path);
+    return parse_boards(text.str(), path, encoding);
 }
 
 }  // namespace maker

@@ -21,7 +21,8 @@ void write_file(const std::filesystem::path& path, const unsigned char* bytes, s
 }
 }  // namespace
 
-void write_web_site(const std::string& folder, const std::vector<uint8_t>& block) {
+void write_web_site(const std::string& folder, const std::vector<uint8_t>& block,
+                    std::optional<uint32_t> memory) {
     if (embedded::web_site_count == 0) {
         throw std::runtime_error(
             "this advert was built without emscripten and carries no web page "
@@ -46,8 +47,11 @@ void write_web_site(const std::string& folder, const std::vector<uint8_t>& block
         if (at == std::string::npos) {
             throw std::logic_error("the embedded advert.html has no script tag for advert.js");
         }
-        html.replace(at, tag.size(),
-                     "<script src=\"advert.js\" data-advert=\"" + std::string(kWebDataFile) + "\">");
+        std::string attributes = " data-advert=\"" + std::string(kWebDataFile) + "\"";
+        if (memory) {
+            attributes += " data-memory=\"" + std::to_string(*memory) + "\"";
+        }
+        html.replace(at, tag.size(), "<script src=\"advert.js\"" + attributes + ">");
         write_file(dir / file.name, reinterpret_cast<const unsigned char*>(html.data()), html.size());
     }
     write_file(dir / kWebDataFile, block.data(), block.size());

@@ -5,6 +5,7 @@
 #define ADVERT_MAKER_WEB_WRITER_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,13 @@ namespace maker {
 constexpr const char* kWebDataFile = "advert.dat";
 
 // Makes the folder when it is missing and writes advert.html (its script
-// tag naming advert.dat), advert.js, advert.wasm and advert.dat into it, each beside its target and renamed
-// when complete. Throws std::runtime_error with one line when a file cannot
-// be written or when this program was built without the page.
-void write_web_site(const std::string& folder, const std::vector<uint8_t>& block);
+// tag naming advert.dat, and the heap when one is given: data-memory),
+// advert.js, advert.wasm and advert.dat into it, each beside its target
+// and renamed when complete. Throws std::runtime_error with one line when
+// a file cannot be written or when this program was built without the
+// page.
+void write_web_site(const std::string& folder, const std::vector<uint8_t>& block,
+                    std::optional<uint32_t> memory = std::nullopt);
 
 }  // namespace maker
 

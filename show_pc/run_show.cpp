@@ -17,6 +17,11 @@ Outcome run_show(const Settings& settings, const Hooks& hooks) {
     if (hooks.print) {
         machine.set_print_sink(hooks.print);
     }
+    // The block's end time presses a key as the DOS program's timer hook
+    // does; a key before it ends the show all the same.
+    if (const std::optional<uint64_t> end = end_key_moment(settings.machine.data)) {
+        machine.press_key(*end, kKeyTimeCharacter);
+    }
     for (double at : settings.key_times) {
         machine.press_key(emu::seconds_to_dots(at), kKeyTimeCharacter);
     }

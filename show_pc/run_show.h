@@ -18,7 +18,8 @@ namespace show_pc {
 
 // What the show runs with: the machine (adapter, heap, speed, the program
 // and its data block) and the key presses, in virtual seconds from the
-// program's start.
+// program's start. A block with an end time presses a key of its own then
+// (end_key_moment).
 struct Settings {
     emu::MachineConfig machine = show_config();
     std::vector<double> key_times;

@@ -1,6 +1,7 @@
 #include "show_pc/show_program.h"
 
 #include "assets/advert_data.h"
+#include "emu/bios_clock.h"
 #include "sequence/show_main.h"
 #include "show_pc/show_costs.h"
 #include "vga/display.h"
@@ -15,6 +16,17 @@ int show_entry() {
 std::vector<uint8_t> default_advert_block() {
     const auto* bytes = reinterpret_cast<const uint8_t*>(&advert::default_advert);
     return std::vector<uint8_t>(bytes, bytes + sizeof advert::default_advert);
+}
+
+std::optional<uint64_t> end_key_moment(const std::vector<uint8_t>& block) {
+    if (block.size() < advert::kBlockBoardsOffset) {
+        return std::nullopt;
+    }
+    const uint16_t seconds = advert::read16(&block[advert::kBlockEndOffset]);
+    if (seconds == 0) {
+        return std::nullopt;
+    }
+    return emu::tick_moment(emu::ticks_for_seconds(seconds));
 }
 
 emu::MachineConfig show_config() {

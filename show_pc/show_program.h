@@ -4,6 +4,7 @@
 #define ADVERT_SHOW_PC_SHOW_PROGRAM_H
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "emu/machine.h"
@@ -15,6 +16,12 @@ int show_entry();
 
 // The advert compiled in, as a data block.
 std::vector<uint8_t> default_advert_block();
+
+// The moment, in dots from the program's start, at which the block's end
+// time ends the fireworks as a key would: the BIOS clock's first tick at
+// which that many seconds have passed, as the DOS program's timer hook
+// finds it (dos/startup.S). Nothing when the block has no end time.
+std::optional<uint64_t> end_key_moment(const std::vector<uint8_t>& block);
 
 // A machine configuration that runs the show with the given data block
 // (the default advert when none is given).

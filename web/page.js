@@ -13,6 +13,11 @@
 // script tag's data-advert attribute or by the URL parameter advert=NAME;
 // without either the show plays the advert compiled in.
 //
+// The script tag's data-memory attribute (--memory beside --write-web) sets
+// the runtime's heap, as memory=BYTES does; the URL parameter wins.
+// again=SECONDS plays the show again that long after it ends, for a kiosk
+// (an advert with an end time then plays on by itself).
+//
 // URL parameters (for tests and for trying things out): hold=N stops the
 // clock after frame N has been drawn until a key, a click or a tap comes;
 // memory=BYTES sets the runtime's heap and machine=vga|ega the display
@@ -55,14 +60,23 @@
 
     // The settings of the URL, or the first refusal as "name: message".
     function readSettings() {
-        const settings = {hold: whole('hold'), memory: -1, ega: 0};  // -1: the default heap
-        if (params.has('memory')) {
-            const memory = decimal(params.get('memory'), 0, MAX_HEAP,
+        const settings = {hold: whole('hold'), memory: -1, ega: 0, again: -1};  // -1: the default heap, no replay
+        const memoryText = params.get('memory') ?? document.currentScript.dataset.memory ?? null;
+        if (memoryText !== null) {
+            const memory = decimal(memoryText, 0, MAX_HEAP,
                 `a whole number of bytes from 0 to ${MAX_HEAP} is`);
             if (memory.error) {
                 return {error: 'memory: ' + memory.error};
             }
             settings.memory = memory.value;
+        }
+        if (params.has('again')) {
+            const again = decimal(params.get('again'), 0, 3600,
+                'a whole number of seconds from 0 to 3600 is');
+            if (again.error) {
+                return {error: 'again: ' + again.error};
+            }
+            settings.again = again.value;
         }
         if (params.has('machine')) {
             const machine = params.get('machine');
@@ -273,7 +287,16 @@
         status.state = 'ended';
         const printed = status.printed.trim();
         showCaption((printed === '' ? '' : printed + '\n') +
-            'Click or press a key to play again.\nadvert ' + VERSION);
+            (settings.again >= 0 ? `Plays again in ${settings.again} s.` :
+                'Click or press a key to play again.') + '\nadvert ' + VERSION);
+        if (settings.again >= 0) {
+            const plays = status.plays;
+            setTimeout(() => {
+                if (status.state === 'ended' && status.plays === plays) {
+                    play();
+                }
+            }, settings.again * 1000);
+        }
     }
 
     function refuse(text, exitStatus) {

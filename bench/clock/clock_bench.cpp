@@ -32,7 +32,7 @@ struct RocketColour {
     uint8_t rgb[3];
     RocketColour() {
         for (int i = 0; i < 3; ++i) {
-            rgb[i] = emu::dac_level_to_8bit(advert::palette_data()[15 * 3 + i]);
+            rgb[i] = emu::dac_level_to_8bit(advert::palette_table[15 * 3 + i]);
         }
     }
 };

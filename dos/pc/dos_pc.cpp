@@ -1,5 +1,6 @@
 #include "dos/pc/dos_pc.h"
 
+#include "emu/bios_clock.h"
 #include "emu/vga_timing.h"
 
 #include <algorithm>
@@ -21,7 +22,14 @@ constexpr uint32_t kFrameBufferEnd = 0xB0000;
 constexpr uint32_t kVideoRom = 0xC0000;
 constexpr uint32_t kVideoRomEnd = 0xD0000;
 constexpr uint32_t kCarry = 0x0001;
-constexpr uint32_t kBiosTicks = 0x46C;
+constexpr uint32_t kInterruptsOn = 0x0200;
+// The BIOS's do-nothing handler (an IRET), where the vectors that DOS
+// programs may hook point at first.
+constexpr uint16_t kBiosSegment = 0xF000;
+constexpr uint16_t kIretOffset = 0xFF53;
+constexpr uint8_t kTimerTick = 0x1C;
+constexpr uint8_t kCtrlBreak = 0x23;
+constexpr uint32_t kBiosTicks = emu::kBiosTicksAddress;
 
 DosPc& pc_of(x86emu_t* cpu) { return *static_cast<DosPc*>(cpu->_private); }
 
@@ -98,6 +106,11 @@ DosPc::DosPc(emu::Machine& machine, const std::vector<uint8_t>& program,
     for (uint32_t k = 0; k < sizeof prefix; ++k) {
         x86emu_write_byte(cpu_, psp + k, prefix[k]);
     }
+    // The vectors a program may hook lead to an IRET in the BIOS.
+    write_system_byte((static_cast<uint32_t>(kBiosSegment) << 4) + kIretOffset, 0xCF);
+    for (const uint8_t vector : {kTimerTick, kCtrlBreak}) {
+        set_vector(vector, kBiosSegment, kIretOffset);
+    }
     x86emu_write_byte(cpu_, psp + 0x80, 0);     // an empty command tail
     x86emu_write_byte(cpu_, psp + 0x81, 0x0D);
     if (program.size() > 0xFF00) {
@@ -137,6 +150,32 @@ DosPc::DosPc(emu::Machine& machine, const std::vector<uint8_t>& program,
 }
 
 DosPc::~DosPc() { x86emu_done(cpu_); }
+
+// Memory that the program may not write but DOS and the BIOS do (the
+// vectors, the BIOS), past the check of memory_access.
+void DosPc::write_system_byte(uint32_t address, uint8_t value) {
+    uint32_t word = value;
+    default_memio_(cpu_, address, &word, X86EMU_MEMIO_8 | X86EMU_MEMIO_W);
+}
+
+void DosPc::set_vector(uint8_t number, uint16_t segment, uint16_t offset) {
+    const uint32_t at = 4u * number;
+    write_system_byte(at, static_cast<uint8_t>(offset));
+    write_system_byte(at + 1, static_cast<uint8_t>(offset >> 8));
+    write_system_byte(at + 2, static_cast<uint8_t>(segment));
+    write_system_byte(at + 3, static_cast<uint8_t>(segment >> 8));
+}
+
+DosPc::Vector DosPc::vector(uint8_t number) const {
+    const uint32_t at = 4u * number;
+    auto byte = [&](uint32_t k) { return static_cast<uint16_t>(x86emu_read_byte_noperm(cpu_, at + k)); };
+    return {static_cast<uint16_t>(byte(2) | (byte(3) << 8)), static_cast<uint16_t>(byte(0) | (byte(1) << 8))};
+}
+
+bool DosPc::timer_hooked() const {
+    const Vector tick = vector(kTimerTick);
+    return tick.segment != kBiosSegment || tick.offset != kIretOffset;
+}
 
 void DosPc::fail(const std::string& why) {
     if (result_.error.empty()) {
@@ -180,8 +219,8 @@ unsigned DosPc::memory_access(uint32_t address, uint32_t* value, unsigned type) 
     }
     if (access == X86EMU_MEMIO_R && address < kBiosTicks + 4 && address + bytes > kBiosTicks) {
         // The BIOS clock's tick count (18.2 a second), from the Machine's
-        // clock: 65,536 periods of the 1.193182 MHz timer a tick.
-        const uint64_t ticks = machine_.now() * 1193182u / (65536ull * emu::kDotsPerSecond);
+        // clock (emu/bios_clock.h).
+        const uint32_t ticks = emu::bios_tick_count(machine_.now());
         uint32_t word = 0;
         for (unsigned k = 0; k < bytes; ++k) {
             const uint32_t at = address + k;
@@ -250,8 +289,31 @@ int DosPc::interrupt(uint8_t number, unsigned type) {
             x86emu_set_seg_register(cpu_, x.R_ES_SEL, regs.es);
             return 1;
         }
+        if (number == kTimerTick && (type & 0xFF) == INTR_TYPE_SOFT) {
+            return 0;  // through the vector: the program's hook or the BIOS's IRET
+        }
+        if (number == 0x16 && x.R_AH == 0x05) {
+            // Keyboard write: CL the character, CH the scan code.
+            if (x.R_CL != 0) {
+                machine_.press_key(machine_.now(), x.R_CL);
+            } else {
+                machine_.press_key(machine_.now(), 0, x.R_CH);
+            }
+            ++result_.keys_written;
+            x.R_AL = 0;
+            return 1;
+        }
         if (number == 0x21) {
             switch (x.R_AH) {
+                case 0x25:
+                    set_vector(x.R_AL, x.R_DS, x.R_DX);
+                    return 1;
+                case 0x35: {
+                    const Vector old = vector(x.R_AL);
+                    x.R_BX = old.offset;
+                    x86emu_set_seg_register(cpu_, x.R_ES_SEL, old.segment);
+                    return 1;
+                }
                 case 0x0B:
                     ++result_.input_status_calls;
                     if (on_input_status_) {
@@ -398,6 +460,17 @@ uint64_t DosPc::instruction_cycles() {
 int DosPc::before_instruction() {
     if (counting_) {
         count(instruction_cycles());
+    }
+    // The timer's tick, 18.2 times a second, reaches a program that hooked
+    // interrupt 1Ch (the BIOS counts the ticks itself: 0040:006Ch answers
+    // from the clock). A program that did not sees nothing of it.
+    const uint64_t ticks = emu::ticks_since_start(machine_.now());
+    if (!timer_hooked()) {
+        ticks_delivered_ = ticks;
+    } else if (ticks > ticks_delivered_ && (cpu_->x86.R_EFLG & kInterruptsOn) != 0) {
+        ticks_delivered_ = ticks;
+        ++result_.timer_ticks;
+        x86emu_intr_raise(cpu_, kTimerTick, INTR_TYPE_SOFT, 0);
     }
     if (cpu_->x86.R_SS == data_segment_) {
         result_.lowest_stack = std::min(result_.lowest_stack, cpu_->x86.R_ESP);

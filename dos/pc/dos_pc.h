@@ -4,7 +4,10 @@
 // to the frame buffer (A000h) and the video ROM (C000h) reach an
 // emu::Machine. A write below the program or past its memory stops the run
 // as a fault. DOS itself is the few interrupt 21h functions the program
-// uses (0Bh, 07h, 40h, 4Ch).
+// uses (0Bh, 07h, 40h, 4Ch, and 25h and 35h for the vectors). The BIOS
+// keeps its tick count at 0040:006Ch from the Machine's clock; a program
+// that hooks the timer tick (interrupt 1Ch) gets it 18.2 times a second,
+// and interrupt 16h function 05h puts a key into the Machine's buffer.
 //
 // The Machine's devices charge their own share of the time (a port's wait,
 // a BIOS or DOS console service: emu/costs.h); the program's own code moves
@@ -42,6 +45,8 @@ struct DosRun {
     uint64_t instructions = 0;
     uint64_t input_status_calls = 0;
     uint32_t lowest_stack = UINT32_MAX;  // the lowest SP seen on the data segment's stack
+    uint64_t timer_ticks = 0;     // ticks that reached a hook of interrupt 1Ch
+    uint64_t keys_written = 0;    // keys put into the buffer through interrupt 16h
 };
 
 class DosPc {
@@ -64,6 +69,15 @@ public:
     void on_input_status(std::function<void(uint64_t k)> hook) { on_input_status_ = std::move(hook); }
 
     DosRun run(uint64_t max_instructions = 2'000'000'000);
+
+    // An interrupt vector as it stands in the table at 0000:0000.
+    struct Vector {
+        uint16_t segment;
+        uint16_t offset;
+    };
+    Vector vector(uint8_t number) const;
+    // Whether interrupt 1Ch leads anywhere but the BIOS's IRET.
+    bool timer_hooked() const;
 
     // Counts the program's time as DOSBox's normal core counts cycles
     // (emu/costs.h, namespace dosbox): one cycle an instruction, a repeated
@@ -91,6 +105,8 @@ public:
 
 private:
     void charge_operation(const std::string& name);
+    void set_vector(uint8_t number, uint16_t segment, uint16_t offset);
+    void write_system_byte(uint32_t address, uint8_t value);
 
     uint32_t stack_argument(int n);
     std::string string_at(uint32_t offset);
@@ -116,6 +132,7 @@ private:
     std::function<void(uint64_t)> on_input_status_;
     DosRun result_;
     bool stopped_ = false;
+    uint64_t ticks_delivered_ = 0;
 };
 
 }  // namespace dos_test

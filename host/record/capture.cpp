@@ -1,6 +1,7 @@
 #include "host/record/capture.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "emu/vga_timing.h"
 #include "host/record/interrupt.h"
@@ -46,12 +47,14 @@ Capture capture_show(const show_pc::Settings& show, const FrameSink& sink, bool 
 }
 
 uint64_t expected_frames(const show_pc::Settings& show) {
-    if (show.key_times.empty()) {
+    std::optional<uint64_t> key = show_pc::end_key_moment(show.machine.data);
+    for (const double at : show.key_times) {
+        key = std::min(key.value_or(UINT64_MAX), emu::seconds_to_dots(at));
+    }
+    if (!key) {
         return 0;
     }
-    const uint64_t key =
-        emu::seconds_to_dots(*std::min_element(show.key_times.begin(), show.key_times.end()));
-    return key / emu::kDotsPerFrame + 1;
+    return *key / emu::kDotsPerFrame + 1;
 }
 
 }  // namespace host::record

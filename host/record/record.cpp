@@ -142,7 +142,11 @@ int run_record(const show_pc::Settings& settings, const RecordOptions& options,
             // Screenshots come from a run of the same show (it is
             // deterministic) and are written once the recording is.
             show_pc::Settings show = settings;
-            show.key_times = record::record_key_times(settings.key_times, options.length);
+            const bool ends_itself =
+                show_pc::end_key_moment(settings.machine.data).has_value() && !options.length_given;
+            if (!ends_itself) {
+                show.key_times = record::record_key_times(settings.key_times, options.length);
+            }
             Screenshots shots;
             if (!screenshots.empty()) {
                 shots = take_screenshots(show, screenshots, false);

@@ -16,6 +16,9 @@ enum class RecordFormat { gif, mp4, webm };
 struct RecordOptions {
     std::string file;     // .gif, .mp4 or .webm; empty = no recording
     double length = 20;   // virtual seconds until the key press
+    // Whether the length was asked for: without it, a data block with an
+    // end time ends the recording there instead.
+    bool length_given = false;
 };
 
 // The kind of recording a file name asks for, by its extension (.gif, .mp4
@@ -23,7 +26,8 @@ struct RecordOptions {
 std::optional<RecordFormat> record_format_of(const std::string& file);
 
 // Records the show to options.file with the key presses of show.key_times
-// (or one at options.length when none is given), and takes the screenshots
+// (or one at options.length when none is given, unless the data block's
+// end time ends the show and no length was asked for), and takes the screenshots
 // of the same show; returns the process's exit status (the show's, or 1
 // when a file cannot be made).
 int run_record(const show_pc::Settings& show, const RecordOptions& options,

@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "dos/pc/dos_pc.h"
+#include "emu/bios_clock.h"
 #include "emu/program.h"
 #include "emu/vga_timing.h"
 #include "assets/advert_data.h"
 #include "maker/advert_block.h"
 #include "maker/dos_writer.h"
 #include "maker/embedded.h"
+#include "show_pc/run_show.h"
 #include "show_pc/show_program.h"
 
 namespace {
@@ -175,7 +177,7 @@ TEST(DosEmulated, ScreensEqualTheNativeBuildsThroughTheShow) {
 // a compiler, against the native build given the same data block.
 TEST(DosEmulated, AWrittenProgramEqualsTheNativeBuildWithTheSameAdvert) {
     const std::vector<uint8_t> block = maker::advert_block_from_files(
-        ADVERT_EXAMPLES "/boards.txt", ADVERT_EXAMPLES "/logo.png");
+        {ADVERT_EXAMPLES "/boards.txt", maker::BoardsEncoding::utf8, ADVERT_EXAMPLES "/logo.png"}).block;
     emu::MachineConfig native = config(emu::Adapter::vga);
     native.data = block;
     expect_screens_equal_the_native_builds(maker::dos_program(block), native);
@@ -435,6 +437,102 @@ TEST(DosEmulated, CountsCyclesAsDosBoxDoes) {
             ASSERT_EQ(counted.count(line), 1u) << line;
             EXPECT_NEAR(counted.at(line), cycles, std::max(1.0, 0.01 * cycles)) << line;
         }
+    }
+}
+
+// An end time: the written program hooks the timer tick and puts a key in
+// the buffer at the tick the native run loop presses it, the fireworks end
+// as they do for a key, and the vector is back where it was. The default
+// program never hooks it; a key before the end time ends the show first;
+// an out-of-memory exit puts the vector back too.
+TEST(DosEmulated, AnEndTimeEndsTheFireworksThroughTheTimerTick) {
+    maker::AdvertParts parts;
+    parts.end_seconds = 6;
+    const std::vector<uint8_t> block = maker::make_advert_block(parts);
+    const std::vector<uint8_t> com = maker::dos_program(block);
+    const uint64_t end = emu::tick_moment(emu::ticks_for_seconds(6));
+
+    show_pc::Settings native;
+    native.machine.data = block;
+    show_pc::Hooks hooks;
+    hooks.print = show_pc::quiet();
+    const show_pc::Outcome played = show_pc::run_show(native, hooks);
+    EXPECT_EQ(played.status, 0);
+    EXPECT_GE(played.ended, end);
+    EXPECT_LT(played.ended, end + emu::kDotsPerSecond / 100);
+
+    const struct {
+        const char* what;
+        double key;  // a key of the user's, or none (< 0)
+        uint16_t top;  // the memory's end; 0 for all of it
+        int status;
+        uint64_t keys_written;
+    } cases[] = {
+        {"nobody at the keyboard", -1, 0, 0, 1},
+        {"a key before the end time", 5.0, 0, 0, 0},
+        {"out of memory in the reveal", -1, 1, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        emu::MachineConfig dos_config = show_pc::show_config(block);
+        emu::Machine machine(dos_config);
+        quiet(machine);
+        if (c.key >= 0) {
+            machine.press_key(emu::seconds_to_dots(c.key), ' ');
+        }
+        // Too little memory for the seven lines: the heap ends 1000 bytes
+        // short of what the show needs.
+        const uint16_t data_segment =
+            static_cast<uint16_t>(dos_test::DosPc::kPspSegment + advert_com().symbols.at("__data_paragraph"));
+        const uint32_t heap_start = (maker::embedded::advert_com_block_place + block.size() + 15) & ~15u;
+        const uint16_t top = c.top == 0 ? 0xA000
+                                        : static_cast<uint16_t>(data_segment + (heap_start + maker::dos_heap_needed(158, 67) - 1000) / 16);
+        dos_test::DosPc pc(machine, com, advert_com().symbols, top);
+        const dos_test::DosRun run = pc.run();
+        ASSERT_EQ(run.error, "");
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_EQ(run.keys_written, c.keys_written);
+        EXPECT_FALSE(pc.timer_hooked());
+        if (c.status == 0) {
+            EXPECT_GT(run.timer_ticks, 50u);
+            EXPECT_EQ(machine.video_mode(), 3);
+        }
+        if (c.key < 0 && c.status == 0) {
+            // The key at the same tick as the native one, read within a few
+            // passes of it.
+            EXPECT_GE(machine.now(), end);
+            EXPECT_LT(machine.now(), played.ended + emu::kDotsPerSecond / 200);
+        }
+    }
+
+    // The default program waits for a key and leaves the timer alone.
+    emu::Machine machine(config(emu::Adapter::vga));
+    quiet(machine);
+    machine.press_key(emu::seconds_to_dots(6.0), ' ');
+    dos_test::DosPc pc(machine, advert_com().bytes, advert_com().symbols);
+    const dos_test::DosRun run = pc.run();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.timer_ticks, 0u);
+    EXPECT_EQ(run.keys_written, 0u);
+}
+
+// The BIOS clock's count at 0040:006Ch, read by a program on either PC,
+// follows the virtual clock: 18.2 ticks a second, again from 0 after
+// midnight.
+TEST(DosEmulated, TheBiosTickCountFollowsTheVirtualClock) {
+    const struct {
+        double seconds;
+        uint32_t count;
+    } cases[] = {{0, 0}, {1.0, 18}, {10.0, 182}, {3600.0, 65543}, {86399.0, 1573024}, {86401.0, 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        emu::Machine machine;
+        machine.idle_until(emu::seconds_to_dots(c.seconds));
+        uint32_t count = 0;
+        for (uint16_t k = 0; k < 4; ++k) {
+            count |= static_cast<uint32_t>(machine.far_read(0x0040, static_cast<uint16_t>(0x6C + k))) << (8 * k);
+        }
+        EXPECT_EQ(count, c.count);
     }
 }
 

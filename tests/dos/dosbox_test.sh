@@ -12,6 +12,10 @@
 #   memory   too little memory left (LOADFIX): the start-up's, the first and
 #            the second picture buffer's and the text lines' messages, each
 #            with status 1
+#   end-time a program written with --end-after 6: with nobody at the
+#            keyboard it ends by itself after about 6 s, status 0, mode 03h,
+#            no key left, the timer tick's vector as it was; with a key
+#            waiting it ends at once
 # BUILD_DIR holds ADVERT.COM, PROBE.COM and ADVERT.sym. Each DOSBox run is
 # bounded by a timeout; the output of each program goes to a file in a
 # mounted folder, its ERRORLEVEL is written by the batch file.
@@ -183,10 +187,38 @@ custom)
     expect_output NORTH ''
     [ "$(probe_value STATE mode)" = 3 ] || fail "the display is not back in mode 03h: $(dos_file STATE.OUT)"
     [ "$(probe_value STATE keys)" = 0 ] || fail "the waiting key was not taken: $(dos_file STATE.OUT)"
-    # The mark, the size (296 + 200 x 60 = 3008h), the width and the height.
+    # The mark, the size (806 + 200 x 60 = 3206h), the width and the height.
     got=$(dos_file BLOCK.OUT | tr -d '\r' | tr 'a-f' 'A-F' | xargs)
-    want="41 44 56 45 52 54 1A 01 08 30 C8 00 3C 00"
+    want="41 44 56 45 52 54 1A 02 06 32 C8 00 3C 00"
     [ "$got" = "$want" ] || fail "the data block above the stack holds [$got], expected [$want]"
+    ;;
+end-time)
+    [ -n "${ADVERT_BINARY:-}" ] || fail "set ADVERT_BINARY"
+    "$ADVERT_BINARY" --write-dos "$work/c/END.COM" --end-after 6 || fail "advert --write-dos failed"
+    run_program V0 PROBE PEEK 70 4
+    run_program T0 PROBE TICKS
+    run_program ALONE END
+    run_program T1 PROBE TICKS
+    run_program V1 PROBE PEEK 70 4
+    run_program STATE PROBE STATE
+    run_program KEY PROBE KEY
+    run_program T2 PROBE TICKS
+    run_program WAITING END
+    run_program T3 PROBE TICKS
+    run_dosbox
+    expect_status ALONE 0
+    expect_output ALONE ''
+    expect_status WAITING 0
+    [ "$(probe_value STATE mode)" = 3 ] || fail "the display is not back in mode 03h: $(dos_file STATE.OUT)"
+    [ "$(probe_value STATE keys)" = 0 ] || fail "the end time's key was left in the buffer: $(dos_file STATE.OUT)"
+    [ "$(dos_file V0.OUT)" = "$(dos_file V1.OUT)" ] \
+        || fail "interrupt 1Ch was $(dos_file V0.OUT) before and $(dos_file V1.OUT) after"
+    alone=$(( ($(probe_value T1 ticks) - $(probe_value T0 ticks) + 1573040) % 1573040 ))
+    waiting=$(( ($(probe_value T3 ticks) - $(probe_value T2 ticks) + 1573040) % 1573040 ))
+    echo "END.COM ran for $alone ticks alone and $waiting with a key waiting (6 s = 110 ticks)"
+    # 110 ticks, and the program's load and return to text mode.
+    [ "$alone" -ge 108 ] && [ "$alone" -le 140 ] || fail "alone it ran for $alone ticks, not about 110"
+    [ "$waiting" -lt 100 ] || fail "a key before the end time did not end it: $waiting ticks"
     ;;
 memory)
     # A first run measures the memory that a program gets with nothing

@@ -3,11 +3,13 @@
 // failures at their sizes, and a logo that the fireworks leave whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "assets/advert_data.h"
+#include "assets/assets.h"
 #include "emu/program.h"
 #include "emu/vga_timing.h"
 #include "maker/advert_block.h"
@@ -50,20 +52,23 @@ maker::Logo patterned(uint16_t width, uint16_t height, bool with_black = false) 
 TEST(AdvertBlock, TheDefaultAndAMadeBlockPassTheCheckAndCorruptionsDoNot) {
     const std::vector<uint8_t> standard = show_pc::default_advert_block();
     EXPECT_EQ(advert::check_advert_block(standard.data(), static_cast<uint32_t>(standard.size())), nullptr);
-    EXPECT_EQ(standard.size(), 296u + 158u * 67u);
+    EXPECT_EQ(standard.size(), 806u + 158u * 67u);
 
     const std::vector<uint8_t> made = maker::make_advert_block(example_rows(), patterned(201, 73));
-    ASSERT_EQ(made.size(), 296u + 201u * 73u);
+    ASSERT_EQ(made.size(), 806u + 201u * 73u);
     EXPECT_EQ(advert::read16(&made[8]), made.size());
     EXPECT_EQ(advert::read16(&made[10]), 201);
     EXPECT_EQ(advert::read16(&made[12]), 73);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&made[16 + 40 * 3])), example_rows()[3]);
-    EXPECT_EQ(made[296 + 201 * 73 - 1], patterned(201, 73).pixels.back());
+    EXPECT_EQ(made[806 + 201 * 73 - 1], patterned(201, 73).pixels.back());
 
     // Either part left out is the default's.
     const std::vector<uint8_t> only_rows = maker::make_advert_block(example_rows(), std::nullopt);
     EXPECT_EQ(std::vector<uint8_t>(only_rows.begin() + 296, only_rows.end()),
               std::vector<uint8_t>(standard.begin() + 296, standard.end()));
+    // The palette is the compiled-in one where nothing asks for other colours.
+    EXPECT_TRUE(std::equal(made.begin() + 296 + 3 * 50, made.begin() + 296 + 3 * 88,
+                           advert::palette_table + 3 * 50));
     const std::vector<uint8_t> neither = maker::make_advert_block(std::nullopt, std::nullopt);
     EXPECT_EQ(neither, standard);
 
@@ -74,7 +79,10 @@ TEST(AdvertBlock, TheDefaultAndAMadeBlockPassTheCheckAndCorruptionsDoNot) {
         const char* reason;
     } corruptions[] = {
         {"the mark", 6, 0x00, "not an advert data block (its mark is missing)"},
-        {"the format", 7, 0x02, "not an advert data block (its mark is missing)"},
+        {"the format before the palette", 7, 0x01,
+         "an advert data block of another format (write it again with this advert)"},
+        {"an end time past an hour", 15, 0x0F, "the end time is more than an hour"},
+        {"a palette level of 64", 296 + 3 * 169 + 2, 64, "a palette level is more than 63"},
         {"a size one too large", 8, static_cast<uint8_t>(standard[8] + 1),
          "the block's size does not match its logo"},
         {"width 0", 10, 0, "the logo is not 1 to 320 pixels wide and 1 to 74 high"},
@@ -91,7 +99,7 @@ TEST(AdvertBlock, TheDefaultAndAMadeBlockPassTheCheckAndCorruptionsDoNot) {
     EXPECT_STREQ(advert::check_advert_block(standard.data(), static_cast<uint32_t>(standard.size() - 1)),
                  "the block's size does not match its logo");
     EXPECT_STREQ(advert::check_advert_block(standard.data(), 100),
-                 "shorter than the block's header and board lines");
+                 "shorter than the block's header, board lines and palette");
 }
 
 // The screen when the lines stand in place, just before the key.

@@ -44,15 +44,15 @@ TEST(BoardsFile, RefusalsNameTheFileLineAndColumn) {
         std::string message;
     } cases[] = {
         {"26 characters", "Harbor Lights       (012)X\n" + kSeven.substr(26),
-         "b.txt:1:26: the line is 26 characters long; a board line holds at most 25"},
+         "b.txt:1:26: the line is 26 characters long; a board line holds at most 25 (spaces at its end do not count)"},
         {"too long further down, counted in characters not bytes",
          kSeven.substr(0, 26 * 3) + "Caf\xC3\xA9 " + repeat("\xC3\xA9", 21) + "\n" +
              kSeven.substr(26 * 4),
-         "b.txt:4:26: the line is 26 characters long; a board line holds at most 25"},
+         "b.txt:4:26: the line is 26 characters long; a board line holds at most 25 (spaces at its end do not count)"},
         {"a euro sign", "Harbor \xE2\x82\xAC" "ights\n" + kSeven.substr(26),
-         "b.txt:1:8: U+20AC is not in code page 437"},
+         "b.txt:1:8: \u20AC (U+20AC) is not in code page 437"},
         {"a character beyond the basic plane", kSeven.substr(0, 26) + "\xF0\x9F\x98\x80\n" + kSeven.substr(52),
-         "b.txt:2:1: U+1F600 is not in code page 437"},
+         "b.txt:2:1: \U0001F600 (U+1F600) is not in code page 437"},
         {"a tab", "Harbor\tLights\n" + kSeven.substr(26),
          "b.txt:1:7: U+0009 is a control character; a board line holds printable characters "
          "(spaces, not tabs)"},
@@ -67,11 +67,11 @@ TEST(BoardsFile, RefusalsNameTheFileLineAndColumn) {
         {"a blank line after the seventh", kSeven + "\n",
          "b.txt:8:1: an eighth line: a board list has exactly seven (a blank line is a row of spaces)"},
         {"a Latin-1 byte", "Caf\xE9 Nocturne\n" + kSeven.substr(26),
-         "b.txt:1:4: not UTF-8 (byte 4 of the file); save the file as UTF-8"},
+         "b.txt:1:4: not UTF-8 (byte 4 of the file); save the file as UTF-8, or read it as code page 437 with --boards-encoding cp437"},
         {"an overlong form", kSeven.substr(0, 26) + "A\xC0\xAF\n" + kSeven.substr(52),
-         "b.txt:2:2: not UTF-8 (byte 28 of the file); save the file as UTF-8"},
+         "b.txt:2:2: not UTF-8 (byte 28 of the file); save the file as UTF-8, or read it as code page 437 with --boards-encoding cp437"},
         {"a sequence cut off at the end", kSeven.substr(0, 26 * 6) + "Iron \xE2\x82",
-         "b.txt:7:6: not UTF-8 (byte 162 of the file); save the file as UTF-8"},
+         "b.txt:7:6: not UTF-8 (byte 162 of the file); save the file as UTF-8, or read it as code page 437 with --boards-encoding cp437"},
         {"a lone carriage return", "Harbor\rLights\n" + kSeven.substr(26),
          "b.txt:1:7: U+000D is a control character; a board line holds printable characters "
          "(spaces, not tabs)"},
@@ -144,6 +144,45 @@ TEST(BoardsFile, CodePage437AgreesWithTheCLibraryAndRoundTrips) {
     EXPECT_EQ(maker::cp437_from_unicode(0x263A), 0x01);  // ☺
     EXPECT_EQ(maker::cp437_from_unicode(0x7F), -1);
     EXPECT_EQ(maker::cp437_from_unicode(0x0A), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Spaces at a line's end do not count against its 25 characters; a file
+// in code page 437 is read a byte a character, a Ctrl-Z at its end dropped.
+TEST(BoardsFile, TrailingSpacesAndCodePage437) {
+    const std::string full = "Harbor Lights       (012)";
+    std::string text;
+    for (int k = 0; k < 7; ++k) {
+        text += full + (k == 2 ? "      \r\n" : "\n");
+    }
+    const maker::BoardRows rows = maker::parse_boards(text, "b.txt");
+    EXPECT_EQ(rows[2], full);
+    // A space past column 25 and then more text is too long.
+    EXPECT_THROW(maker::parse_boards(full + "  x\n" + text.substr(full.size() + 1), "b.txt"),
+                 maker::AdvertFileError);
+
+    std::string dos;
+    for (int k = 0; k < 7; ++k) {
+        dos += std::string("Caf\x82 M\x81hle \xCD\xCD\x04") + "\r\n";
+    }
+    dos += '\x1A';
+    const maker::BoardRows read = maker::parse_boards(dos, "b.txt", maker::BoardsEncoding::cp437);
+    const std::string line("Caf\x82 M\x81hle \xCD\xCD\x04");
+    EXPECT_EQ(read[6], line + std::string(25 - line.size(), ' '));
+    // The same bytes are no UTF-8.
+    EXPECT_THROW(maker::parse_boards(dos, "b.txt"), maker::AdvertFileError);
+    // A control byte is refused in code page 437 too.
+    try {
+        maker::parse_boards("a\tb\n", "b.txt", maker::BoardsEncoding::cp437);
+        FAIL() << "a tab was accepted";
+    } catch (const maker::AdvertFileError& error) {
+        EXPECT_STREQ(error.what(),
+                     "b.txt:1:2: U+0009 is a control character; a board line holds printable "
+                     "characters (spaces, not tabs)");
+    }
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
-// The logo from a PNG: the sizes and colours it refuses, the indices an
-// indexed PNG keeps, and the colours a truecolour or grey one is matched to.
+// The logo from a PNG: the entries it gets, the files and sizes it refuses,
+// the colours of an indexed PNG kept to 6 bits, a truecolour one's few
+// colours kept and many reduced, and the largest size that fits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <set>
 #include <functional>
 #include <string>
 #include <vector>
@@ -54,34 +58,42 @@ TEST(LogoPng, TheColoursOfTheRocketAndTheBurstsAreTheFireworks) {
     EXPECT_EQ(allowed_colours().size(), 256u - 1 - 38 - 32 - 16);
 }
 
+// The logo's entries are exactly the display palette's colours that neither
+// the fireworks nor the lines (96-111) use, but 0.
+TEST(LogoPng, TheLogosEntriesAreTheColoursNoOneElseUses) {
+    std::vector<uint8_t> free;
+    for (int k = 1; k < advert::kPaletteColours; ++k) {
+        if (!maker::fireworks_colour(static_cast<uint8_t>(k)) && (k < 96 || k > 111)) {
+            free.push_back(static_cast<uint8_t>(k));
+        }
+    }
+    EXPECT_EQ(std::vector<uint8_t>(maker::kLogoEntries.begin(), maker::kLogoEntries.end()), free);
+    EXPECT_EQ(free.size(), 74u);
+}
+
+// The level that shows nearest: every level comes back as itself, and no
+// other level would show nearer to any 8-bit value.
+TEST(LogoPng, EachValueTakesTheDacLevelThatShowsNearest) {
+    for (int v = 0; v < 64; ++v) {
+        EXPECT_EQ(maker::nearest_dac_level(emu::dac_level_to_8bit(static_cast<uint8_t>(v))), v);
+    }
+    for (int x = 0; x < 256; ++x) {
+        const uint8_t level = maker::nearest_dac_level(static_cast<uint8_t>(x));
+        const int off = std::abs(emu::dac_level_to_8bit(level) - x);
+        for (int v = 0; v < 64; ++v) {
+            ASSERT_LE(off, std::abs(emu::dac_level_to_8bit(static_cast<uint8_t>(v)) - x)) << x << " " << v;
+        }
+    }
+}
+
 TEST(LogoPng, RefusalsNameTheFileAndWhatIsWrong) {
     fixture::Folder folder;
     const std::string at = folder.file("logo.png");
-    const std::string tail =
-        ", which the fireworks draw with or erase; a logo may use any colour but 15, 50-87, "
-        "115-146 and 162-177";
-    auto indexed_with = [&](int x, int y, unsigned char colour) {
-        return [=] {
-            std::vector<unsigned char> pixels = filled(5, 4, 106);
-            pixels[static_cast<size_t>(y * 5 + x)] = colour;
-            fixture::write_png(at, 5, 4, PNG_COLOR_TYPE_PALETTE, pixels);
-        };
-    };
     const struct {
         const char* what;
         std::function<void()> make;
         std::string message;
     } cases[] = {
-        {"321 wide", [&] { fixture::write_png(at, 321, 1, PNG_COLOR_TYPE_RGB, filled(321 * 3, 1, 9)); },
-         at + ": the logo is 321 x 1 pixels; it may be at most 320 wide and 74 high (the board "
-              "lines begin at row 75)"},
-        {"75 high", [&] { fixture::write_png(at, 1, 75, PNG_COLOR_TYPE_PALETTE, filled(1, 75, 1)); },
-         at + ": the logo is 1 x 75 pixels; it may be at most 320 wide and 74 high (the board "
-              "lines begin at row 75)"},
-        {"a burst colour", indexed_with(3, 2, 64), at + ": pixel (3, 2) has colour 64" + tail},
-        {"the rocket's colour", indexed_with(0, 0, 15), at + ": pixel (0, 0) has colour 15" + tail},
-        {"the first of a burst's", indexed_with(4, 3, 50), at + ": pixel (4, 3) has colour 50" + tail},
-        {"the last of a burst's", indexed_with(1, 1, 177), at + ": pixel (1, 1) has colour 177" + tail},
         {"not a PNG", [&] { std::ofstream(at) << "GIF89a, not a PNG at all\n"; },
          at + ": not a PNG file"},
         {"an empty file", [&] { std::ofstream{at}; }, at + ": not a PNG file"},
@@ -99,76 +111,184 @@ TEST(LogoPng, RefusalsNameTheFileAndWhatIsWrong) {
     EXPECT_EQ(refusal(at).rfind(at + ": a broken PNG file (", 0), 0u) << refusal(at);
 }
 
-TEST(LogoPng, AnIndexedPngKeepsItsIndicesWhateverItsPalette) {
-    fixture::Folder folder;
-    const std::vector<uint8_t> allowed = allowed_colours();
-    std::vector<unsigned char> pixels(320 * 74);
-    for (size_t k = 0; k < pixels.size(); ++k) {
-        pixels[k] = allowed[(k * 7) % allowed.size()];
-    }
-    fixture::write_png(folder.file("big.png"), 320, 74, PNG_COLOR_TYPE_PALETTE, pixels);
-    const maker::Logo big = maker::read_logo_png(folder.file("big.png"));
-    EXPECT_EQ(big.width, 320);
-    EXPECT_EQ(big.height, 74);
-    EXPECT_EQ(big.pixels, std::vector<uint8_t>(pixels.begin(), pixels.end()));
-
-    // Four bits a pixel, packed two to a byte in the file.
-    std::vector<unsigned char> small = {0, 1, 2, 3, 4, 5, 6, 14, 13, 12, 11, 10, 9};
-    fixture::write_png(folder.file("small.png"), 13, 1, PNG_COLOR_TYPE_PALETTE, small, 4);
-    const maker::Logo four = maker::read_logo_png(folder.file("small.png"));
-    EXPECT_EQ(four.width, 13);
-    EXPECT_EQ(four.pixels, std::vector<uint8_t>(small.begin(), small.end()));
+maker::Levels nearest(int r, int g, int b) {
+    return {maker::nearest_dac_level(static_cast<uint8_t>(r)), maker::nearest_dac_level(static_cast<uint8_t>(g)),
+            maker::nearest_dac_level(static_cast<uint8_t>(b))};
 }
 
-TEST(LogoPng, TruecolourAndGreyAreMatchedToTheNearestColoursTheFireworksLeaveAlone) {
+// Too wide, too high or too many pixels: refused with the largest size at
+// the picture's own shape, which itself is accepted; --fit-logo scales it
+// down to that size.
+TEST(LogoPng, ALogoTooLargeIsRefusedNamingTheLargestAtItsShape) {
     fixture::Folder folder;
-    // RGBA: black, full green, yellow (the rocket's colour 15 exactly), a
-    // transparent white, a half-opaque red, white.
+    const std::string at = folder.file("logo.png");
+    const uint32_t most = maker::largest_logo_pixels();
+    ASSERT_GT(most, 158u * 67u);      // the default logo fits
+    ASSERT_LT(most, 320u * 74u);      // and the whole width and height do not
+    const struct {
+        int width;
+        int height;
+        const char* why;
+    } cases[] = {
+        {321, 1, "it may be at most 320 wide and 74 high (the board lines begin at row 75)"},
+        {1, 75, "it may be at most 320 wide and 74 high (the board lines begin at row 75)"},
+        {640, 148, "it may be at most 320 wide and 74 high"},
+        {200, 70, "it may have at most"},
+        {320, 74, "it may have at most"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        fixture::write_png(at, c.width, c.height, PNG_COLOR_TYPE_RGB,
+                           filled(c.width * 3, c.height, 200));
+        const maker::Size size = maker::largest_logo_size(static_cast<uint32_t>(c.width),
+                                                          static_cast<uint32_t>(c.height));
+        EXPECT_LE(size.width, 320u);
+        EXPECT_LE(size.height, 74u);
+        EXPECT_LE(size.width * size.height, most);
+        // Its shape, and no larger one of that shape fits.
+        EXPECT_NEAR(static_cast<double>(size.width) / size.height,
+                    static_cast<double>(c.width) / c.height,
+                    static_cast<double>(c.width) / c.height / std::min(size.width, size.height) + 0.02);
+        const double grow = 1.0 + 1.5 / std::min(size.width, size.height);
+        const double w = size.width * grow;
+        const double h = size.height * grow;
+        EXPECT_TRUE(w > 320 || h > 74 || w * h > most) << size.width << " x " << size.height;
+
+        const std::string message = refusal(at);
+        EXPECT_EQ(message.rfind(at + ": the logo is " + std::to_string(c.width) + " x " +
+                                    std::to_string(c.height) + " pixels; " + c.why, 0),
+                  0u)
+            << message;
+        const std::string named = ": at its shape " + std::to_string(size.width) + " x " +
+                                  std::to_string(size.height) + " (--fit-logo scales it down to that)";
+        EXPECT_EQ(message.substr(message.size() - std::min(message.size(), named.size())), named);
+
+        const maker::Logo fitted = maker::read_logo_png(at, true);
+        EXPECT_EQ(fitted.width, size.width);
+        EXPECT_EQ(fitted.height, size.height);
+        // A plain colour stays that colour when it is scaled.
+        ASSERT_EQ(fitted.colours.size(), 1u);
+        EXPECT_EQ(fitted.colours[0], nearest(200, 200, 200));
+
+        fixture::write_png(at, static_cast<int>(size.width), static_cast<int>(size.height),
+                           PNG_COLOR_TYPE_RGB, filled(static_cast<int>(size.width) * 3,
+                                                      static_cast<int>(size.height), 200));
+        EXPECT_EQ(refusal(at), "(accepted)");
+    }
+}
+
+// The levels an entry shows.
+maker::Levels levels_of(const maker::Logo& logo, uint8_t entry) {
+    const auto at = std::find(maker::kLogoEntries.begin(), maker::kLogoEntries.end(), entry);
+    EXPECT_NE(at, maker::kLogoEntries.end()) << int(entry);
+    const size_t k = static_cast<size_t>(at - maker::kLogoEntries.begin());
+    EXPECT_LT(k, logo.colours.size());
+    return k < logo.colours.size() ? logo.colours[k] : maker::Levels{};
+}
+
+
+// An indexed PNG shows the colours of its PLTE (the fixture's entry k is
+// 255 - k, k, 0), each at its nearest 6-bit levels, packed or not.
+TEST(LogoPng, AnIndexedPngShowsItsOwnPaletteToSixBits) {
+    fixture::Folder folder;
+    std::vector<unsigned char> small = {0, 1, 2, 3, 4, 5, 6, 14, 13, 12, 11, 10, 9, 15, 7};
+    for (const int depth : {4, 8}) {
+        SCOPED_TRACE(depth);
+        fixture::write_png(folder.file("small.png"), 15, 1, PNG_COLOR_TYPE_PALETTE, small, depth);
+        const maker::Logo logo = maker::read_logo_png(folder.file("small.png"));
+        ASSERT_EQ(logo.pixels.size(), small.size());
+        EXPECT_FALSE(logo.quantised);
+        // Colours equal at 6 bits share an entry.
+        std::set<maker::Levels> distinct;
+        for (const unsigned char k : small) {
+            distinct.insert(nearest(255 - k, k, 0));
+        }
+        EXPECT_EQ(logo.colours.size(), distinct.size());
+        EXPECT_LT(distinct.size(), small.size());
+        for (size_t x = 0; x < small.size(); ++x) {
+            EXPECT_EQ(levels_of(logo, logo.pixels[x]), nearest(255 - small[x], small[x], 0)) << x;
+        }
+        EXPECT_LT(logo.error.max, 1.5);  // the DAC's 6 bits alone
+    }
+    // A PNG that uses more colours than there are entries is reduced to 74.
+    std::vector<unsigned char> many(200);
+    for (size_t k = 0; k < many.size(); ++k) {
+        many[k] = static_cast<unsigned char>(k);
+    }
+    fixture::write_png(folder.file("many.png"), 200, 1, PNG_COLOR_TYPE_PALETTE, many);
+    const maker::Logo reduced = maker::read_logo_png(folder.file("many.png"));
+    EXPECT_TRUE(reduced.quantised);
+    EXPECT_LE(reduced.colours.size(), 74u);
+    EXPECT_GT(reduced.colours.size(), 60u);
+    EXPECT_LT(reduced.error.mean, 3.0);
+}
+
+// A truecolour or grey PNG of few colours keeps each at its nearest levels;
+// under half opaque is colour 0, a half-opaque one shows over black.
+TEST(LogoPng, FewColoursAreKeptAndTransparencyIsTheBackground) {
+    fixture::Folder folder;
     const std::vector<unsigned char> rgba = {
         0, 0, 0, 255,   0, 255, 0, 255,   255, 255, 85, 255,
-        255, 255, 255, 0,   255, 0, 0, 128,   255, 255, 255, 255,
+        255, 255, 255, 127,   255, 0, 0, 128,   255, 255, 255, 255,
     };
     fixture::write_png(folder.file("rgba.png"), 6, 1, PNG_COLOR_TYPE_RGB_ALPHA, rgba);
     const maker::Logo logo = maker::read_logo_png(folder.file("rgba.png"));
     ASSERT_EQ(logo.pixels.size(), 6u);
-    EXPECT_EQ(logo.pixels[0], 0);   // black: 0, not its twin 1
-    EXPECT_EQ(logo.pixels[1], 96);  // full green: 96, not its twin 97
-    EXPECT_FALSE(maker::fireworks_colour(logo.pixels[2])) << int(logo.pixels[2]);
-    EXPECT_EQ(logo.pixels[3], 0);   // under half opaque: the background
-    EXPECT_EQ(logo.pixels[4], 33);  // full red (33, as 56 lies in a burst's range)
-    EXPECT_EQ(logo.pixels[5], 16);  // white
+    EXPECT_EQ(logo.pixels[3], 0);  // under half opaque: the background
+    // Opaque black is a colour of the logo, not the background that flashes red.
+    EXPECT_NE(logo.pixels[0], 0);
+    const maker::Levels expected[] = {{0, 0, 0}, {0, 63, 0}, {63, 63, 21}, {}, nearest(128, 0, 0), {63, 63, 63}};
+    for (const size_t x : {0u, 1u, 2u, 4u, 5u}) {
+        EXPECT_EQ(levels_of(logo, logo.pixels[x]), expected[x]) << x;
+    }
+    EXPECT_EQ(logo.colours.size(), 5u);
 
-    const std::vector<unsigned char> grey = {0, 255, 0x55};
-    fixture::write_png(folder.file("grey.png"), 3, 1, PNG_COLOR_TYPE_GRAY, grey);
+    const std::vector<unsigned char> grey = {0, 255, 0x55, 0x55};
+    fixture::write_png(folder.file("grey.png"), 4, 1, PNG_COLOR_TYPE_GRAY, grey);
     const maker::Logo greys = maker::read_logo_png(folder.file("grey.png"));
-    EXPECT_EQ(greys.pixels, (std::vector<uint8_t>{0, 16, 9}));
+    EXPECT_EQ(greys.colours, (std::vector<maker::Levels>{{0, 0, 0}, {63, 63, 63}, {21, 21, 21}}));
+    EXPECT_EQ(greys.pixels[2], greys.pixels[3]);
+}
 
-    // Across the colour cube nothing matches a fireworks colour, and every
-    // colour a logo may use comes back as itself or as an earlier twin.
-    for (int r = 0; r < 256; r += 15) {
-        for (int g = 0; g < 256; g += 15) {
-            for (int b = 0; b < 256; b += 15) {
-                const uint8_t c = maker::nearest_logo_colour(static_cast<uint8_t>(r),
-                                                            static_cast<uint8_t>(g),
-                                                            static_cast<uint8_t>(b));
-                ASSERT_FALSE(maker::fireworks_colour(c)) << r << ' ' << g << ' ' << b;
-                ASSERT_LT(c, advert::kPaletteColours);
-            }
+// A smooth picture of thousands of colours: reduced to at most 74 entries,
+// none of them 0 for an opaque pixel, the same on every run, and its
+// colours close to the picture's.
+TEST(LogoPng, ManyColoursAreReducedTheSameWayEveryTime) {
+    fixture::Folder folder;
+    std::vector<unsigned char> rgb;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 160; ++x) {
+            rgb.push_back(static_cast<unsigned char>(255 - x));
+            rgb.push_back(static_cast<unsigned char>(x + y));
+            rgb.push_back(static_cast<unsigned char>(4 * y));
         }
     }
-    const uint8_t* palette = advert::palette_data();
-    for (int k = 0; k < advert::kPaletteColours; ++k) {
-        if (maker::fireworks_colour(static_cast<uint8_t>(k))) {
-            continue;
-        }
-        const uint8_t c = maker::nearest_logo_colour(emu::dac_level_to_8bit(palette[3 * k]),
-                                                    emu::dac_level_to_8bit(palette[3 * k + 1]),
-                                                    emu::dac_level_to_8bit(palette[3 * k + 2]));
-        EXPECT_LE(c, k);
-        EXPECT_EQ(std::vector<uint8_t>(palette + 3 * c, palette + 3 * c + 3),
-                  std::vector<uint8_t>(palette + 3 * k, palette + 3 * k + 3))
-            << k;
+    fixture::write_png(folder.file("smooth.png"), 160, 60, PNG_COLOR_TYPE_RGB, rgb);
+    const maker::Logo first = maker::read_logo_png(folder.file("smooth.png"));
+    const maker::Logo second = maker::read_logo_png(folder.file("smooth.png"));
+    EXPECT_TRUE(first.quantised);
+    EXPECT_EQ(first.pixels, second.pixels);
+    EXPECT_EQ(first.colours, second.colours);
+    EXPECT_LE(first.colours.size(), 74u);
+    EXPECT_EQ(std::count(first.pixels.begin(), first.pixels.end(), 0), 0);
+    const std::set<uint8_t> used(first.pixels.begin(), first.pixels.end());
+    for (const uint8_t entry : used) {
+        EXPECT_NE(std::find(maker::kLogoEntries.begin(), maker::kLogoEntries.end(), entry),
+                  maker::kLogoEntries.end()) << int(entry);
     }
+    EXPECT_LT(first.error.mean, 3.0);
+    EXPECT_LT(first.error.p95, 8.0);
+}
+
+// The one line about colours that moved: said above the thresholds only.
+TEST(LogoPng, TheNoticeComesOnlyWhenTheColoursMovedNoticeably) {
+    maker::Logo logo;
+    logo.error = {1.0, 4.0, 9.0};
+    EXPECT_EQ(maker::colour_notice("l.png", logo), "");
+    logo.error = {2.5, 4.0, 9.0};
+    EXPECT_EQ(maker::colour_notice("l.png", logo).rfind("advert: l.png: the logo's colours moved noticeably", 0), 0u);
+    logo.error = {1.0, 5.5, 9.0};
+    EXPECT_NE(maker::colour_notice("l.png", logo).find("95th percentile 5.5"), std::string::npos);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "maker/embedded.h"
 #include "show_pc/show_program.h"
 #include "png_fixture.h"
+#include "../png_reader.h"
 
 namespace {
 
@@ -104,9 +105,7 @@ TEST(AdvertCommandLine, RefusalsGiveOneLineAStatusAndNoFile) {
     const std::string boards = std::string(ADVERT_EXAMPLES) + "/boards.txt";
     const std::string logo = std::string(ADVERT_EXAMPLES) + "/logo.png";
     std::ofstream(folder.file("long.txt")) << "Harbor Lights       (012)X\n";
-    std::vector<unsigned char> pixels(4 * 3, 106);
-    pixels[5] = 131;
-    fixture::write_png(folder.file("burst.png"), 4, 3, PNG_COLOR_TYPE_PALETTE, pixels);
+    std::ofstream(folder.file("twice.txt")) << "x\n";
     fixture::write_png(folder.file("huge.png"), 320, 74, PNG_COLOR_TYPE_PALETTE,
                        std::vector<unsigned char>(320 * 74, 106));
     std::ofstream(folder.file("a-file")) << "not a folder\n";
@@ -119,12 +118,17 @@ TEST(AdvertCommandLine, RefusalsGiveOneLineAStatusAndNoFile) {
         std::string not_left;
     } cases[] = {
         {"a line too long", "--boards " + folder.file("long.txt") + " --write-dos " + out, 2,
-         folder.file("long.txt") + ":1:26: the line is 26 characters long; a board line holds at most 25\n", out},
-        {"a burst colour in an indexed logo", "--logo " + folder.file("burst.png") + " --headless --key-at 1", 2,
-         folder.file("burst.png") + ": pixel (1, 1) has colour 131, which the fireworks draw with or erase; "
-         "a logo may use any colour but 15, 50-87, 115-146 and 162-177\n", ""},
-        {"a logo too large for the DOS program", "--logo " + folder.file("huge.png") + " --write-dos " + out, 2,
-         "", out},
+         folder.file("long.txt") + ":1:26: the line is 26 characters long; a board line holds at most 25 "
+         "(spaces at its end do not count)\n", out},
+        {"a logo too large for the DOS program, refused before anything is written",
+         "--logo " + folder.file("huge.png") + " --write-dos " + out, 2, "", out},
+        {"a logo too large for any target, refused before the show runs",
+         "--logo " + folder.file("huge.png") + " --headless --key-at 1", 2, "", ""},
+        {"an option given twice", "--boards " + boards + " --boards " + boards + " --write-dos " + out, 2,
+         "advert: --boards: given twice; give it once (see advert --help)\n", out},
+        {"--memory beside --write-dos", "--memory 60000 --write-dos " + out, 2,
+         "advert: --memory: not for --write-dos: the DOS program's heap is the memory DOS gives it "
+         "(see advert --help)\n", out},
         {"a DOS program into a missing folder", "--boards " + boards + " --write-dos " + folder.file("no/OUT.COM"), 1,
          "", folder.file("no/OUT.COM")},
         {"a web folder where a file is", "--logo " + logo + " --write-web " + folder.file("a-file"), 1, "", ""},
@@ -142,13 +146,18 @@ TEST(AdvertCommandLine, RefusalsGiveOneLineAStatusAndNoFile) {
         // Nothing half-written beside the target either.
         for (const auto& entry : fs::directory_iterator(folder.path)) {
             const std::string name = entry.path().filename().string();
-            EXPECT_TRUE(name == "long.txt" || name == "burst.png" || name == "huge.png" || name == "a-file")
+            EXPECT_TRUE(name == "long.txt" || name == "twice.txt" || name == "huge.png" || name == "a-file")
                 << c.what << " left " << name;
         }
     }
     const Ran huge = advert("--logo " + folder.file("huge.png") + " --write-dos " + out, folder);
-    EXPECT_EQ(huge.err.rfind("advert: " + out + " not written: a 320 x 74 logo does not fit the DOS program", 0), 0u)
+    EXPECT_EQ(huge.err.rfind(folder.file("huge.png") + ": the logo is 320 x 74 pixels; it may have at most ", 0), 0u)
         << huge.err;
+    EXPECT_NE(huge.err.find("(--fit-logo scales it down to that)"), std::string::npos) << huge.err;
+    // Scaled down, it is written, and the program plays it (the DOS writer's
+    // own check passes).
+    EXPECT_EQ(advert("--logo " + folder.file("huge.png") + " --fit-logo --write-dos " + out, folder).status, 0);
+    EXPECT_TRUE(fs::exists(out));
 }
 
 TEST(AdvertCommandLine, TheExampleAdvertIsWrittenForDosAndTheWebAndRecorded) {
@@ -156,7 +165,8 @@ TEST(AdvertCommandLine, TheExampleAdvertIsWrittenForDosAndTheWebAndRecorded) {
     const std::string files = std::string("--boards ") + ADVERT_EXAMPLES + "/boards.txt --logo " +
                               ADVERT_EXAMPLES + "/logo.png";
     const std::vector<uint8_t> block = maker::advert_block_from_files(
-        std::string(ADVERT_EXAMPLES) + "/boards.txt", std::string(ADVERT_EXAMPLES) + "/logo.png");
+        {std::string(ADVERT_EXAMPLES) + "/boards.txt", maker::BoardsEncoding::utf8,
+         std::string(ADVERT_EXAMPLES) + "/logo.png"}).block;
     ASSERT_EQ(advert(files + " --write-dos " + folder.file("NORTH.COM"), folder).status, 0);
     EXPECT_EQ(read_bytes(folder.file("NORTH.COM")), maker::dos_program(block));
 
@@ -177,6 +187,38 @@ TEST(AdvertCommandLine, TheExampleAdvertIsWrittenForDosAndTheWebAndRecorded) {
     ASSERT_EQ(advert(files + " --record " + folder.file("north.gif") + " --length 5", folder).status, 0);
     ASSERT_EQ(advert("--record " + folder.file("default.gif") + " --length 5", folder).status, 0);
     EXPECT_NE(read_bytes(folder.file("north.gif")), read_bytes(folder.file("default.gif")));
+}
+
+}  // namespace
+
+namespace {
+
+// --end-after: a headless show needs no key time, and ends at the end time
+// (the lines and fireworks still on the screen just before it, the text
+// screen just after), in a recording too; a key time before it ends it
+// first.
+TEST(AdvertCommandLine, AnEndTimeEndsTheShowOnItsOwn) {
+    fixture::Folder folder;
+    const std::string before = folder.file("before.png");
+    const std::string after = folder.file("after.png");
+    const Ran alone = advert("--end-after 5 --headless", folder);
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    const Ran shots = advert("--end-after 5 --screenshot " + before + " --at 4.99 --screenshot " + after +
+                                 " --at 5.2",
+                             folder);
+    ASSERT_EQ(shots.status, 0) << shots.err;
+    EXPECT_EQ(test::read_indexed_png(before).width, 320);
+    EXPECT_EQ(test::read_indexed_png(after).width, 640);  // the text screen after the end
+    const Ran early = advert("--end-after 5 --key-at 4 --screenshot " + before + " --at 4.5", folder);
+    ASSERT_EQ(early.status, 0) << early.err;
+    EXPECT_EQ(test::read_indexed_png(before).width, 640);
+    EXPECT_EQ(advert("--end-after 0 --headless", folder).status, 2);
+    EXPECT_EQ(advert("--end-after 3601 --headless", folder).status, 2);
+    // A recording without --length lasts until the end time.
+    ASSERT_EQ(advert("--end-after 6 --record " + folder.file("six.gif"), folder).status, 0);
+    ASSERT_EQ(advert("--length 20 --record " + folder.file("twenty.gif"), folder).status, 0);
+    EXPECT_LT(std::filesystem::file_size(folder.file("six.gif")),
+              std::filesystem::file_size(folder.file("twenty.gif")));
 }
 
 }  // namespace

@@ -216,7 +216,11 @@ TEST(GifWriter, SameBytesWhateverTheNumberOfCompressors) {
         bytes.push_back(read_file(path));
         const DecodedGif gif = decode_gif(path.string());
         ASSERT_TRUE(gif.ok) << gif.error;
-        EXPECT_TRUE(gif.frames.back().picture == shown.back()) << workers << " compressors";
+        // The show's last picture, or the one before when the last lasts
+        // under the 2 cs a GIF frame needs (it is then left out).
+        const Picture& last = gif.frames.back().picture;
+        EXPECT_TRUE(last == shown.back() || last == shown[shown.size() - 2])
+            << workers << " compressors";
         fs::remove_all(dir);
     }
     EXPECT_GT(bytes[0].size(), 10000u);

@@ -11,7 +11,7 @@
 namespace {
 
 TEST(Tables, DisplayPaletteHoldsThePrintedLevels) {
-    const uint8_t* palette = advert::palette_data();
+    const uint8_t* palette = advert::default_advert.palette;
     for (int i = 0; i < 170; ++i) {
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(palette[3 * i + k], reference::kPalette[i][k]) << "colour " << i << "." << k;

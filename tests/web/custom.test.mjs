@@ -1,6 +1,8 @@
 // Your own advert on the web page: the folder that `advert --write-web`
 // writes plays the example advert exactly as the native program shows it,
-// and a page that is given no usable data block says so and plays nothing.
+// a page that is given no usable data block says so and plays nothing, and
+// the largest logo with an end time plays to its end at the defaults and
+// again for a kiosk, with the --memory written beside it.
 //
 // ADVERT_BINARY: the native advert program. ADVERT_EXAMPLES: the folder with
 // boards.txt and logo.png.
@@ -84,7 +86,7 @@ test('the written page plays the example advert pixel for pixel as the native pr
 });
 
 test('a data block that cannot be had or used plays nothing and says why', async () => {
-    fs.writeFileSync(path.join(folder, 'short.dat'), fs.readFileSync(path.join(folder, 'advert.dat')).subarray(0, 400));
+    fs.writeFileSync(path.join(folder, 'short.dat'), fs.readFileSync(path.join(folder, 'advert.dat')).subarray(0, 900));
     const cases = [
         {query: '?advert=short.dat', caption: /short\.dat is not an advert's data block/, console: /size does not match/},
         {query: '?advert=missing.dat', caption: /missing\.dat: 404/, console: /404/},
@@ -100,5 +102,35 @@ test('a data block that cannot be had or used plays nothing and says why', async
         } finally {
             await shown.close();
         }
+    }
+});
+
+test('the largest logo plays to its end time, the memory written beside it, and again for a kiosk', async () => {
+    const kiosk = fs.mkdtempSync(path.join(os.tmpdir(), 'advert-kiosk-web-'));
+    const big = path.join(kiosk, 'big.png');
+    const drawn = spawnSync('convert', ['-size', '320x74', 'gradient:#ffe600-#ff3fa4', `PNG24:${big}`]);
+    assert.equal(drawn.status, 0, String(drawn.stderr));
+    const written = spawnSync(program, ['--logo', big, '--fit-logo', '--end-after', '4', '--memory', '65536',
+        '--write-web', path.join(kiosk, 'site')], {encoding: 'utf8'});
+    assert.equal(written.status, 0, written.stderr);
+    assert.match(fs.readFileSync(path.join(kiosk, 'site', 'advert.html'), 'utf8'),
+        /data-advert="advert\.dat" data-memory="65536"/);
+    const kioskServer = await serve(path.join(kiosk, 'site'));
+    const context = await browser.newContext({viewport: {width: 640, height: 480}});
+    try {
+        const page = await context.newPage();
+        await page.goto(`${kioskServer.origin}/advert.html?again=2`);
+        // Nobody touches it: it ends by itself after 4 s, then starts again.
+        const ended = await waitForStatus(page, 's => s.state === "ended"', 20000);
+        assert.equal(ended.exitStatus, 0);
+        assert.equal(ended.printed, '');
+        assert.equal(ended.keysPressed, 0);
+        assert.match(await page.textContent('#caption'), /Plays again in 2 s/);
+        const again = await waitForStatus(page, 's => s.plays >= 2 && s.state === "playing"', 20000);
+        assert.equal(again.plays, 2);
+    } finally {
+        await context.close();
+        await kioskServer.close();
+        fs.rmSync(kiosk, {recursive: true, force: true});
     }
 });
