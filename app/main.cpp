@@ -33,6 +33,9 @@ int prepare_advert(app::Options& options) {
     } catch (const maker::AdvertFileError& error) {
         std::cerr << error.what() << '\n';
         return 2;
+    } catch (const std::runtime_error& error) {
+        std::cerr << "advert: " << error.what() << '\n';
+        return 1;
     }
     if (advert.write_dos.empty() && advert.write_web.empty() && advert.write_ansi.empty()) {
         return -1;

@@ -8,17 +8,19 @@ include("${CMAKE_CURRENT_LIST_DIR}/copyright.cmake")
 # string and memory calls in optimised builds, and a global offset table
 # that is read-only once the program has started.
 foreach(target advert_emu advert_show_pc advert_files advert_headless advert_picture advert_record
-               advert_window_objects advert-window advert_maker advert_app advert advert-preview)
+               advert_window_objects advert-window advert_maker advert_logo_colours advert-logo
+               advert_app advert advert-preview)
   target_compile_definitions(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
 endforeach()
 target_link_options(advert PRIVATE LINKER:-z,relro,-z,now)
 target_link_options(advert-preview PRIVATE LINKER:-z,relro,-z,now)
 target_link_options(advert-window PRIVATE LINKER:-z,relro,-z,now)
+target_link_options(advert-logo PRIVATE LINKER:-z,relro,-z,now)
 
 install(TARGETS advert advert-preview RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-# The window's module, where the program looks for it (its path from the
-# program's folder is built in).
-install(TARGETS advert-window LIBRARY DESTINATION "${ADVERT_MODULE_DIR}")
+# The modules (the window's, a logo's colours), where the program looks for
+# them (their path from the program's folder is built in).
+install(TARGETS advert-window advert-logo LIBRARY DESTINATION "${ADVERT_MODULE_DIR}")
 install(FILES "${CMAKE_BINARY_DIR}/dos/ADVERT.COM" DESTINATION "${CMAKE_INSTALL_DATADIR}/advert")
 if(ADVERT_WEB)
   install(FILES

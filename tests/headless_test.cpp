@@ -254,27 +254,36 @@ TEST_F(Scratch, WithoutADisplayOneLine) {
     }
 }
 
-// Only a window loads SDL (and the libraries it brings): the window host is
-// a module of its own. The dynamic loader's report (LD_DEBUG=libs) names
-// every library it loads.
-TEST_F(Scratch, OnlyAWindowLoadsSdl) {
+// Only a window loads SDL, and only a logo of its own OpenCV and
+// LittleCMS (with the libraries they bring): the window host and a logo's
+// colour work are modules of their own. The dynamic loader's report
+// (LD_DEBUG=libs) names every library it loads.
+TEST_F(Scratch, OnlyAWindowLoadsSdlAndOnlyALogoOpenCv) {
     const std::string clean =
         "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER LD_DEBUG=libs";
+    const std::string logo = std::string(ADVERT_SOURCE_DIR) + "/examples/logo.png";
     const struct {
         const char* name;
         std::string args;
         bool window;
+        bool logo;
     } cases[] = {
-        {"--version", "--version", false},
-        {"headless", "--headless --key-at 1", false},
-        {"a screenshot", "--screenshot " + at("a.png") + " --at 1", false},
-        {"a GIF", "--record " + at("a.gif") + " --length 1", false},
-        {"a window (with no display to open it on)", "", true},
+        {"--version", "--version", false, false},
+        {"headless", "--headless --key-at 1", false, false},
+        {"a screenshot", "--screenshot " + at("a.png") + " --at 1", false, false},
+        {"a GIF", "--record " + at("a.gif") + " --length 1", false, false},
+        {"a window (with no display to open it on)", "", true, false},
+        {"a screenshot of a logo of its own",
+         "--logo " + logo + " --screenshot " + at("b.png") + " --at 1", false, true},
     };
     for (const auto& c : cases) {
         const Outcome outcome = run_with_environment(clean, c.args);
         const bool sdl = outcome.err.find("libSDL2") != std::string::npos;
+        const bool opencv = outcome.err.find("libopencv_core") != std::string::npos;
+        const bool lcms = outcome.err.find("liblcms2") != std::string::npos;
         EXPECT_EQ(sdl, c.window) << c.name;
+        EXPECT_EQ(opencv, c.logo) << c.name;
+        EXPECT_EQ(lcms, c.logo) << c.name;
         EXPECT_NE(outcome.err.find("libstdc++"), std::string::npos)
             << c.name << ": the loader's report is missing";
     }
@@ -297,6 +306,23 @@ TEST_F(Scratch, WithoutTheWindowModuleOneLine) {
     const std::string shot = program + " --screenshot " + at("s.png") + " --at 1";
     EXPECT_EQ(std::system(shot.c_str()), 0);
     EXPECT_TRUE(fs::exists(at("s.png")));
+}
+
+// The same for a logo of its own without the module of its colour work:
+// one line and status 1, nothing written.
+TEST_F(Scratch, WithoutTheLogoModuleOneLine) {
+    const fs::path alone = dir / "bin" / "advert";
+    fs::create_directories(alone.parent_path());
+    fs::copy_file(ADVERT_BINARY, alone);
+    const std::string command = alone.string() + " --logo " + ADVERT_SOURCE_DIR +
+                                "/examples/logo.png --screenshot " + at("s.png") +
+                                " --at 1 >/dev/null 2>" + at("err");
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    const std::string err = bytes_of(at("err"));
+    EXPECT_EQ(err.rfind("advert: cannot read a logo's colours: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_FALSE(fs::exists(at("s.png")));
 }
 
 TEST(Options, VersionPrintsTheNameAndTheProjectsVersion) {

@@ -54,6 +54,7 @@ multiarch=$(gcc -print-multiarch)
 check_layout "$root" <<EOF
 usr/bin/advert
 usr/bin/advert-preview
+usr/lib/$multiarch/advert/advert-logo.so
 usr/lib/$multiarch/advert/advert-window.so
 usr/share/advert/ADVERT.COM
 usr/share/advert/web/advert.html

@@ -39,6 +39,7 @@ multiarch=$(gcc -print-multiarch)
 check_layout "$prefix" <<EOF
 bin/advert
 bin/advert-preview
+lib/$multiarch/advert/advert-logo.so
 lib/$multiarch/advert/advert-window.so
 share/advert/ADVERT.COM
 share/advert/web/advert.html
