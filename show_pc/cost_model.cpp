@@ -235,7 +235,7 @@ Charge CostWalk::next(const emu::Operation& o) {
     if (!row) {
         rows_left_ = 0;  // a zoom step's rows that did not come
     }
-    if (before == Op::start) {
+    if (before == Op::start && data_block_ > 0) {
         charge.before.add(kStart, 1);
         charge.before.add(kStartPerByte, data_block_);
     } else if (row) {

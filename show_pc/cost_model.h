@@ -132,12 +132,14 @@ constexpr CostTable make_cost_table(const DerivedFigure (&derived)[N]) {
 }
 
 // The show's table, as the build derived it from ADVERT.COM (the
-// generated show_cost_table.cpp), and the program it came from: its length
-// and its 64-bit FNV-1a hash.
+// generated show_cost_table.cpp), and the program it came from: its length,
+// its 64-bit FNV-1a hash, and the runs of it that did not go as they must
+// (empty when all did).
 extern const CostTable kShowCostTable;
 struct CostTableSource {
     uint32_t bytes;
     uint64_t hash;
+    const char* problems;
 };
 extern const CostTableSource kShowCostTableSource;
 uint64_t fnv1a(const uint8_t* bytes, size_t length);
@@ -168,7 +170,10 @@ struct Charge {
 };
 
 // Follows the show's operations, one at a time, for a logo of this size
-// and a data block of this many bytes.
+// and a data block of this many bytes. Without a data block it follows a
+// piece of the show on its own, without the start-up: its first operation
+// then takes the gap of the pair (start, that operation), which no counted
+// run makes.
 class CostWalk {
 public:
     CostWalk(uint16_t logo_width, uint16_t logo_height, uint32_t data_block_bytes);

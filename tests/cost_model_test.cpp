@@ -76,6 +76,8 @@ TEST(CostWalk, GivesEachOperationItsFigures) {
         {"so does a first block", 158, 67, 300, {op(Op::block, 10, 0)},
          {{show_pc::kStart, 1}, {show_pc::kStartPerByte, 300}}, {{block_own, 1}, {block_byte, 10}}, 0,
          false},
+        {"a piece of the show without a data block has no start-up", 0, 0, 0, {op(Op::status_read)},
+         {{gap_figure(Op::start, Op::status_read), 1}}, {{own_figure(Routine::port_in), 1}}, 0, false},
         {"the first allocation lays the heap out", 158, 67, 10882,
          {op(Op::bios, 0x1A00), op(Op::allocate, 10586)},
          {{gap_figure(Op::bios, Op::allocate), 1}},
@@ -189,7 +191,7 @@ TEST(ShowCosts, ChargesWholeCyclesAndCarriesTheFraction) {
                                         {gap_figure(Op::bios, Op::dac_index), 0.5},
                                         {gap_figure(Op::dac_index, Op::dac_index), 7.5},
                                         {own_figure(Routine::port_out), 2}});
-    show_pc::ShowCosts costs(158, 67, 0, t);
+    show_pc::ShowCosts costs(158, 67, 10882, t);
     const std::vector<uint64_t> got =
         charges(costs, {op(Op::bios), op(Op::dac_index), op(Op::dac_index), op(Op::dac_index),
                         op(Op::dac_index), op(Op::dac_index)});
@@ -199,7 +201,7 @@ TEST(ShowCosts, ChargesWholeCyclesAndCarriesTheFraction) {
 
 TEST(ShowCosts, APairTheRunsNeverMadeCostsTheTypicalGap) {
     const show_pc::CostTable t = table({{own_figure(Routine::rt_rand), 6}, {gap_figure(Op::bios, Op::rand), 0}});
-    show_pc::ShowCosts costs(158, 67, 0, t);
+    show_pc::ShowCosts costs(158, 67, 10882, t);
     // The start-up (0 here), then bios -> rand, measured at 0 (a table
     // entry of 0 that was counted is 0), then rand -> rand, never counted.
     EXPECT_EQ(charges(costs, {op(Op::bios), op(Op::rand), op(Op::rand)}),
@@ -216,7 +218,7 @@ TEST(ShowCosts, AZoomStepIsChargedWithItsFirstRow) {
                                         {own_figure(Routine::far_write_block), 10},
                                         {own_per_byte_figure(Routine::far_write_block), 1},
                                         {gap_figure(Op::block, Op::bios), 7}});
-    show_pc::ShowCosts costs(158, 67, 0, t);
+    show_pc::ShowCosts costs(158, 67, 10882, t);
     (void)costs.cycles(op(Op::dac_data), 1000);
     const std::vector<uint64_t> got =
         charges(costs, block_rows(15, 6, 153, 0) + std::vector{op(Op::bios)});

@@ -146,6 +146,7 @@ void Counts::fill_in(const Counts& other) {
             families_[family] = by_terms;
         }
     }
+    problems.insert(problems.end(), other.problems.begin(), other.problems.end());
 }
 
 Counts count_runs(const std::vector<Run>& runs, const std::map<std::string, uint32_t>& symbols) {
@@ -280,13 +281,17 @@ void count_run(const Run& run, const std::map<std::string, uint32_t>& symbols, C
             counts.add(charge.own, own_cycles(last_return));
         }
     });
-    const dos_test::DosRun result = pc.run();
+    // A run that goes astray (a slip that loops forever) ends long after
+    // its key.
+    const auto limit = static_cast<uint64_t>((run.key_seconds + 10) * run.cycles_per_ms * 1000);
+    const dos_test::DosRun result = pc.run(limit);
     if (!result.error.empty()) {
-        throw std::runtime_error(run.name + ": " + result.error);
+        counts.problems.push_back(run.name + ": " + result.error);
+        return;
     }
     if (run.stops) {
         if (!stopped) {
-            throw std::runtime_error(run.name + ": ended before it reached a " + op_name(run.stop_at));
+            counts.problems.push_back(run.name + ": ended before it reached a " + op_name(run.stop_at));
         }
         return;
     }
@@ -304,7 +309,7 @@ void count_run(const Run& run, const std::map<std::string, uint32_t>& symbols, C
             std::replace(shown.begin(), shown.end(), '\n', ' ');
             why << ", printing \"" << shown << "\"";
         }
-        throw std::runtime_error(why.str());
+        counts.problems.push_back(why.str());
     }
 }
 
@@ -448,8 +453,9 @@ CostTable fit(const Counts& counts, std::map<Figure, FigureNote>* notes) {
     return table;
 }
 
-std::string table_source(const CostTable& table, const std::map<Figure, FigureNote>& notes,
-                         const Program& advert, const std::vector<Run>& runs) {
+std::string table_source(const Derivation& derivation, const Program& advert) {
+    const CostTable& table = derivation.table;
+    const std::vector<Run>& runs = derivation.runs;
     std::ostringstream out;
     out << "// The show's cost profile as ADVERT.COM's counted runs give it: made by\n"
            "// show_cost_derive (show_pc/derive/) whenever the build makes ADVERT.COM\n"
@@ -464,7 +470,11 @@ std::string table_source(const CostTable& table, const std::map<Figure, FigureNo
         << advert.bytes.size() << " bytes. The runs, at " << (runs.empty() ? 0 : runs[0].cycles_per_ms)
         << " cycles a millisecond:\n";
     for (const Run& run : runs) {
-        out << "//   " << run.name << "\n";
+        out << "//   " << run.name << (run.fills_in ? " (only for the paths the others never go)" : "")
+            << "\n";
+    }
+    for (const std::string& problem : derivation.problems) {
+        out << "// PROBLEM: " << problem << "\n";
     }
     out << "#include \"show_pc/cost_model.h\"\n\nnamespace show_pc {\n\nnamespace {\n\nusing emu::Op;\n\n"
            "constexpr DerivedFigure kDerived[] = {\n";
@@ -473,9 +483,9 @@ std::string table_source(const CostTable& table, const std::map<Figure, FigureNo
         if (value.times == 0) {
             continue;
         }
-        const auto note = notes.find(f);
+        const auto note = derivation.notes.find(f);
         out << "    // " << figure_name(f) << ": " << cycles_text(value.units) << " cycles, "
-            << (note == notes.end() ? std::string() : note->second.how) << "; " << value.times
+            << (note == derivation.notes.end() ? std::string() : note->second.how) << "; " << value.times
             << (value.times == 1 ? " time\n" : " times\n");
         out << "    {" << figure_expression(f) << ", " << value.units << ", " << value.times << "u, "
             << (value.exact ? "true" : "false") << "},\n";
@@ -483,20 +493,30 @@ std::string table_source(const CostTable& table, const std::map<Figure, FigureNo
     char hash[32];
     std::snprintf(hash, sizeof hash, "0x%016llXull",
                   static_cast<unsigned long long>(fnv1a(advert.bytes.data(), advert.bytes.size())));
+    std::string problems;
+    for (const std::string& problem : derivation.problems) {
+        problems += (problems.empty() ? "" : "; ") + problem;
+    }
+    std::string quoted;
+    for (const char c : problems) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+        }
+        quoted += c >= 0x20 && c < 0x7F ? c : '?';
+    }
     out << "};\n\n}  // namespace\n\nconst CostTable kShowCostTable = make_cost_table(kDerived);\n"
         << "const CostTableSource kShowCostTableSource = {" << advert.bytes.size() << "u, " << hash
-        << "};\n\n}  // namespace show_pc\n";
+        << ", \"" << quoted << "\"};\n\n}  // namespace show_pc\n";
     return out.str();
 }
 
-CostTable derive_table(const Program& advert, std::map<Figure, FigureNote>* notes,
-                       std::vector<Run>* runs_made) {
-    const std::vector<Run> runs = derivation_runs(advert, kDerivationSpeed, kDerivationKeySeconds);
-    const Counts counts = count_runs(runs, advert.symbols);
-    if (runs_made != nullptr) {
-        *runs_made = runs;
-    }
-    return fit(counts, notes);
+Derivation derive(const Program& advert) {
+    Derivation derivation;
+    derivation.runs = derivation_runs(advert, kDerivationSpeed, kDerivationKeySeconds);
+    const Counts counts = count_runs(derivation.runs, advert.symbols);
+    derivation.table = fit(counts, &derivation.notes);
+    derivation.problems = counts.problems;
+    return derivation;
 }
 
 }  // namespace show_pc::derive

@@ -57,8 +57,10 @@ public:
     void add(const Part& part, int64_t cycles);
     using ByTerms = std::map<std::vector<int64_t>, std::map<int64_t, uint64_t>>;
     const std::map<Figure, ByTerms>& families() const { return families_; }
-    // Takes the families of other that this one lacks.
+    // Takes the families of other that this one lacks, and its problems.
     void fill_in(const Counts& other);
+    // The runs that did not go as they must.
+    std::vector<std::string> problems;
 
 private:
     std::map<Figure, ByTerms> families_;
@@ -75,8 +77,10 @@ private:
 // start-up takes another branch).
 std::vector<Run> derivation_runs(const Program& advert, uint32_t cycles_per_ms, double key_seconds);
 
-// Counts one run into counts. Throws std::runtime_error naming the run
-// when it does not go as it must.
+// Counts one run into counts. A run that does not go as it must (it
+// fails on the DOS PC, ends otherwise or prints something else) is counted
+// as far as it went, and the problem goes to counts.problems: the build
+// then makes a table all the same, and a test says what went wrong.
 void count_run(const Run& run, const std::map<std::string, uint32_t>& symbols, Counts& counts);
 
 // Counts the runs: those that fill in add only the families that the others
@@ -92,9 +96,15 @@ struct FigureNote {
 // whose terms cannot be told apart at all.
 CostTable fit(const Counts& counts, std::map<Figure, FigureNote>* notes = nullptr);
 
+struct Derivation {
+    std::vector<Run> runs;
+    CostTable table;
+    std::map<Figure, FigureNote> notes;
+    std::vector<std::string> problems;
+};
+
 // The generated C++ source of the table.
-std::string table_source(const CostTable& table, const std::map<Figure, FigureNote>& notes,
-                         const Program& advert, const std::vector<Run>& runs);
+std::string table_source(const Derivation& derivation, const Program& advert);
 
 // The whole derivation, as the build does it: the runs at the default
 // speed, 1000 cycles a millisecond, the show's key after 20 s (some 40,000
@@ -103,8 +113,7 @@ std::string table_source(const CostTable& table, const std::map<Figure, FigureNo
 // figures do not move at all), and take longer.
 constexpr uint32_t kDerivationSpeed = emu::kDefaultCyclesPerMs;
 constexpr double kDerivationKeySeconds = 20;
-CostTable derive_table(const Program& advert, std::map<Figure, FigureNote>* notes = nullptr,
-                       std::vector<Run>* runs = nullptr);
+Derivation derive(const Program& advert);
 
 }  // namespace show_pc::derive
 

@@ -19,10 +19,8 @@ int main(int argc, char** argv) {
     try {
         const show_pc::derive::Program advert{dos_test::read_file(argv[1]),
                                               dos_test::read_symbols(argv[2])};
-        std::map<show_pc::Figure, show_pc::derive::FigureNote> notes;
-        std::vector<show_pc::derive::Run> runs;
-        const show_pc::CostTable table = show_pc::derive::derive_table(advert, &notes, &runs);
-        const std::string source = show_pc::derive::table_source(table, notes, advert, runs);
+        const show_pc::derive::Derivation derivation = show_pc::derive::derive(advert);
+        const std::string source = show_pc::derive::table_source(derivation, advert);
         files::AtomicFile out(argv[3]);
         if (std::fwrite(source.data(), 1, source.size(), out.stream()) != source.size()) {
             out.fail("cannot be written");
@@ -30,13 +28,17 @@ int main(int argc, char** argv) {
         out.commit();
         int figures = 0;
         int exact = 0;
-        for (const show_pc::FigureValue& value : table.figures) {
+        for (const show_pc::FigureValue& value : derivation.table.figures) {
             figures += value.times > 0 ? 1 : 0;
             exact += value.times > 0 && value.exact ? 1 : 0;
         }
         const std::string name = std::string(argv[1]).substr(std::string(argv[1]).find_last_of('/') + 1);
         std::printf("show_cost_derive: %d figures (%d exact) from %zu counted runs of %s\n", figures,
-                    exact, runs.size(), name.c_str());
+                    exact, derivation.runs.size(), name.c_str());
+        // The table is made all the same; the tests say it again.
+        for (const std::string& problem : derivation.problems) {
+            std::fprintf(stderr, "show_cost_derive: warning: %s\n", problem.c_str());
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "show_cost_derive: %s\n", e.what());
         return 1;
