@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
                         emu::dots_to_seconds(machine.now()), short_name(name).c_str(), a[0] & 0xFFFF,
                         a[1] & 0xFFFF, a[2] & 0xFFFF, a[3] & 0xFFFF);
         });
-        pc.on_platform_return([&](uint32_t) {
+        pc.on_platform_return([&] {
             std::printf("%llu %.6f return 0 0 0 0\n", static_cast<unsigned long long>(pc.cycles()),
                         emu::dots_to_seconds(machine.now()));
         });

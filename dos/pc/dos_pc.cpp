@@ -448,7 +448,7 @@ int DosPc::before_instruction() {
     if (at == return_to_ && cpu_->x86.R_ESP == return_sp_) {
         return_to_ = UINT32_MAX;
         if (on_platform_return_) {
-            on_platform_return_(cpu_->x86.R_EAX);
+            on_platform_return_();
         }
     }
     if (at < code_low_ || at > code_high_) {

@@ -84,10 +84,8 @@ public:
     void on_platform_call(CallHook hook) {
         on_platform_call_ = std::move(hook);
     }
-    // Called when such a function has returned to its caller, with what it
-    // returned in EAX.
-    using ReturnHook = std::function<void(uint32_t result)>;
-    void on_platform_return(ReturnHook hook) { on_platform_return_ = std::move(hook); }
+    // Called when such a function has returned to its caller.
+    void on_platform_return(std::function<void()> hook) { on_platform_return_ = std::move(hook); }
     // Called on entry to each platform function that the native build
     // charges, after on_platform_call, with the operation as a cost profile
     // is handed it (its sizes as the native build gives them); the
@@ -143,7 +141,7 @@ private:
     bool counting_ = false;
     std::unique_ptr<emu::ProgramCosts> costs_;  // the program's profile, charged at its calls
     CallHook on_platform_call_;
-    ReturnHook on_platform_return_;
+    std::function<void()> on_platform_return_;
     OperationHook on_operation_;
     uint32_t return_to_ = UINT32_MAX;  // linear address the pending call returns to
     uint32_t return_sp_ = 0;

@@ -269,17 +269,13 @@ void count_run(const Run& run, const std::map<std::string, uint32_t>& symbols, C
             pc.stop();
         }
     });
-    pc.on_platform_return([&](uint32_t result) {
+    pc.on_platform_return([&] {
         if (!pending) {
             return;  // the data block's address: no operation, its code lies in the gap
         }
         pending = false;
         last_return = pc.cycles();
-        // An allocation that fails takes another path, which the profile
-        // does not tell apart (the show ends after it).
-        if (operation.op != Op::allocate || result != 0) {
-            counts.add(charge.own, own_cycles(last_return));
-        }
+        counts.add(charge.own, own_cycles(last_return));
     });
     // A run that goes astray (a slip that loops forever) ends long after
     // its key.
@@ -406,6 +402,12 @@ CostTable fit(const Counts& counts, std::map<Figure, FigureNote>* notes) {
         std::vector<int64_t> units(n, 0);
         for (size_t i = 0; i < m; ++i) {
             const long double value = a[i * (m + 1) + m] / a[i * (m + 1) + i];
+            // No cost of the show's comes near a second of cycles: such a
+            // figure is the fit's failure, not a measurement.
+            if (!std::isfinite(value) || std::fabs(value) > 1e9L) {
+                throw std::runtime_error(figure_name(members[kept[i]]) + ": the fit gives " +
+                                         std::to_string(static_cast<double>(value)) + " cycles");
+            }
             units[kept[i]] = static_cast<int64_t>(std::floor(value * kCycle + 0.5L));
         }
         // How the fit meets its counts.

@@ -29,6 +29,12 @@ const Program& advert_com() {
     return program;
 }
 
+// The derivation as the build made it, once for the tests that need it.
+const show_pc::derive::Derivation& derivation() {
+    static const show_pc::derive::Derivation made = show_pc::derive::derive(advert_com());
+    return made;
+}
+
 std::string cycles(int64_t units) {
     char text[32];
     std::snprintf(text, sizeof text, "%.4g", static_cast<double>(units) / show_pc::kCycle);
@@ -46,7 +52,7 @@ TEST(CostTable, IsTheOneThatTheBuildsAdvertComGives) {
         << "the cost table was derived from another ADVERT.COM than the build's";
     EXPECT_STREQ(show_pc::kShowCostTableSource.problems, "")
         << "the build's counted runs of ADVERT.COM did not go as they must";
-    const CostTable counted = show_pc::derive::derive(advert).table;
+    const CostTable& counted = derivation().table;
     for (Figure f = 0; f < show_pc::kFigures; ++f) {
         const show_pc::FigureValue& table = show_pc::kShowCostTable.figures[f];
         const show_pc::FigureValue& now = counted.figures[f];
@@ -55,6 +61,30 @@ TEST(CostTable, IsTheOneThatTheBuildsAdvertComGives) {
                                           << cycles(now.units);
         EXPECT_EQ(table.times, now.times) << show_pc::figure_name(f) << ": taken " << table.times
                                           << " times by the table's runs, " << now.times << " now";
+    }
+}
+
+// The figures that the profile reckons together (a zoom step's parts, the
+// start-up and its move of the data block, an allocation's terms) are a
+// model of the show's code: they fit ADVERT.COM's counts exactly, or the
+// model no longer describes the code (a loop whose count is no longer a
+// sum of the terms), and the native clock drifts from the counted one.
+TEST(CostTable, ItsModelsFitTheirCountsExactly) {
+    for (Figure family = 0; family < show_pc::kFigures; ++family) {
+        const std::vector<Figure> members = show_pc::family_members(family);
+        if (show_pc::family_of(family) != family || members.size() < 2) {
+            continue;
+        }
+        for (const Figure f : members) {
+            const show_pc::FigureValue& value = show_pc::kShowCostTable.figures[f];
+            if (value.times == 0) {
+                continue;
+            }
+            const auto note = derivation().notes.find(f);
+            EXPECT_TRUE(value.exact) << show_pc::figure_name(f) << " (" << cycles(value.units)
+                                     << " cycles): "
+                                     << (note == derivation().notes.end() ? "" : note->second.how);
+        }
     }
 }
 

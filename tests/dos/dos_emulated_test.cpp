@@ -350,7 +350,7 @@ Pace run_pace(uint32_t speed, bool count_instructions, double key_at) {
             ends = &pace.first_check;
         }
     });
-    pc.on_platform_return([&](uint32_t) {
+    pc.on_platform_return([&] {
         if (ends != nullptr) {
             *ends = machine.cycles_spent();
             ends = nullptr;
