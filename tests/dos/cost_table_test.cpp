@@ -37,7 +37,7 @@ const show_pc::derive::Derivation& derivation() {
 
 std::string cycles(int64_t units) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.4g", static_cast<double>(units) / show_pc::kCycle);
+    std::snprintf(text, sizeof text, "%.8g", static_cast<double>(units) / show_pc::kCycle);
     return text;
 }
 
@@ -56,11 +56,10 @@ TEST(CostTable, IsTheOneThatTheBuildsAdvertComGives) {
     for (Figure f = 0; f < show_pc::kFigures; ++f) {
         const show_pc::FigureValue& table = show_pc::kShowCostTable.figures[f];
         const show_pc::FigureValue& now = counted.figures[f];
-        EXPECT_EQ(table.units, now.units) << show_pc::figure_name(f) << ": the table says "
-                                          << cycles(table.units) << " cycles, ADVERT.COM counts "
-                                          << cycles(now.units);
-        EXPECT_EQ(table.times, now.times) << show_pc::figure_name(f) << ": taken " << table.times
-                                          << " times by the table's runs, " << now.times << " now";
+        EXPECT_TRUE(table.units == now.units && table.times == now.times)
+            << show_pc::figure_name(f) << ": the table says " << cycles(table.units) << " cycles ("
+            << table.times << " times), ADVERT.COM counts " << cycles(now.units) << " (" << now.times
+            << " times)";
     }
 }
 

@@ -366,7 +366,8 @@ Pace run_pace(uint32_t speed, bool count_instructions, double key_at) {
 // to mode 13h and through the zoom every figure is exact and the native
 // clock is the counted one to the cycle; the rise's averaged figures (the
 // font's glyph rows, the first row of a sub-step) add up to the counted
-// cycles as the rise makes them; the fireworks' passes keep its pace.
+// cycles as the rise makes them, so that it ends within a poll; the
+// fireworks' passes keep its pace.
 TEST(DosEmulated, OperationCostsFollowTheProgramsInstructions) {
     for (uint32_t speed : {1000u, 3000u, 10000u}) {
         SCOPED_TRACE("speed " + std::to_string(speed));
@@ -381,7 +382,9 @@ TEST(DosEmulated, OperationCostsFollowTheProgramsInstructions) {
                     static_cast<unsigned long long>(counted.checks));
         EXPECT_EQ(costs.mode_set, counted.mode_set);
         EXPECT_EQ(costs.zoom_end, counted.zoom_end);
-        EXPECT_NEAR(static_cast<double>(costs.reveal_end), static_cast<double>(counted.reveal_end), 2.0);
+        // Each sub-step of the rise ends at a retrace, which both find
+        // within a poll of the status register (11 cycles) of each other.
+        EXPECT_NEAR(static_cast<double>(costs.reveal_end), static_cast<double>(counted.reveal_end), 25.0);
         // The ten launches before the first pass draw their numbers as the
         // fireworks' own launches do on average.
         EXPECT_NEAR(static_cast<double>(costs.first_check), static_cast<double>(counted.first_check), 100.0);
