@@ -87,6 +87,21 @@ TEST(CostTable, ItsModelsFitTheirCountsExactly) {
     }
 }
 
+// A block that follows a block but is not its next row, or follows the
+// palette, is a zoom step's first row; the profile knows the show's steps
+// (10 % to 100 % by 5, as main takes them) and charges each by its terms. A
+// step that it does not know would take the pair's gap, one figure for
+// steps of every size.
+TEST(CostTable, EveryZoomStepIsOneThatTheProfileKnows) {
+    for (const emu::Op before : {emu::Op::block, emu::Op::dac_data}) {
+        const Figure pair = show_pc::gap_figure(before, emu::Op::block);
+        const show_pc::FigureValue& value = show_pc::kShowCostTable.figures[pair];
+        EXPECT_EQ(value.times, 0u) << show_pc::figure_name(pair) << ": " << value.times
+                                   << " blocks of ADVERT.COM's runs (" << cycles(value.units)
+                                   << " cycles on average) are zoom steps that the profile does not know";
+    }
+}
+
 // What a count's terms cost by the table, and whether the table has every
 // figure they take.
 int64_t table_units(const std::vector<Figure>& members, const std::vector<int64_t>& terms,
