@@ -151,7 +151,7 @@ struct Term {
     int64_t times;
 };
 struct Part {
-    Term terms[8] = {};
+    Term terms[8];
     uint8_t count = 0;
     void add(Figure figure, int64_t times);
 };

@@ -6,15 +6,18 @@ namespace show_pc {
 
 ShowCosts::ShowCosts(uint16_t logo_width, uint16_t logo_height, uint32_t data_block_bytes,
                      const CostTable& table)
-    : walk_(logo_width, logo_height, data_block_bytes), table_(table) {}
+    : walk_(logo_width, logo_height, data_block_bytes) {
+    for (Figure f = 0; f < kFigures; ++f) {
+        const FigureValue& value = table.figures[f];
+        const bool unmeasured_pair = f < kStart && value.times == 0;
+        units_[f] = unmeasured_pair ? int64_t{kOtherGap} * kCycle : value.units;
+    }
+}
 
 int64_t ShowCosts::units(const Part& part) const {
     int64_t total = 0;
     for (uint8_t k = 0; k < part.count; ++k) {
-        const Term& term = part.terms[k];
-        const FigureValue& value = table_.figures[term.figure];
-        const bool unmeasured_pair = term.figure < kStart && value.times == 0;
-        total += term.times * (unmeasured_pair ? int64_t{kOtherGap} * kCycle : value.units);
+        total += part.terms[k].times * units_[part.terms[k].figure];
     }
     return total;
 }

@@ -42,8 +42,8 @@ public:
 
 private:
     CostWalk walk_;
-    const CostTable& table_;
-    int64_t fraction_ = 0;  // of a cycle, carried to the next charge
+    int64_t units_[kFigures];  // each figure's, a pair never counted at kOtherGap
+    int64_t fraction_ = 0;     // of a cycle, carried to the next charge
 };
 
 // The profile for the show with a data block (by the block's logo size and
