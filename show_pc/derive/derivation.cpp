@@ -486,7 +486,8 @@ std::string table_source(const Derivation& derivation, const Program& advert) {
             continue;
         }
         const auto note = derivation.notes.find(f);
-        out << "    // " << figure_name(f) << ": " << cycles_text(value.units) << " cycles, "
+        out << "    // " << figure_name(f) << ": " << cycles_text(value.units)
+            << (value.units == kCycle ? " cycle, " : " cycles, ")
             << (note == derivation.notes.end() ? std::string() : note->second.how) << "; " << value.times
             << (value.times == 1 ? " time\n" : " times\n");
         out << "    {" << figure_expression(f) << ", " << value.units << ", " << value.times << "u, "
