@@ -1,12 +1,14 @@
 // What the show's own code costs on the emulated PC: its cost profile,
 // which the machine is handed with the program (emu/costs.h). Each
 // operation is charged the show's code that led up to it since the
-// previous operation, by the pair of operations, and its own code in the
-// platform function; the machine adds the hardware's share.
+// previous operation and its own code in the platform function; the
+// machine adds the hardware's share.
 //
 // The figures are ADVERT.COM's, the same show built for DOS, run
 // instruction by instruction on the DOS PC (dos/pc/dos_pc.h) with DOSBox's
-// counting (see show_costs.cpp for where each one comes from).
+// counting: the build derives them from its counted runs whenever
+// ADVERT.COM changes (show_pc/derive/), and reads the operations as the
+// profile does (cost_model.h).
 #ifndef ADVERT_SHOW_PC_SHOW_COSTS_H
 #define ADVERT_SHOW_PC_SHOW_COSTS_H
 
@@ -15,36 +17,33 @@
 #include <vector>
 
 #include "emu/costs.h"
+#include "show_pc/cost_model.h"
 
 namespace show_pc {
+
+// What a pair of operations that the counted runs never made costs between
+// them: the typical gap of the show's code between two platform calls.
+// Not measured on any one pair; the show makes no pair that its counted
+// runs leave out (a test runs it at other speeds, with other adverts and
+// with little memory to see).
+constexpr uint16_t kOtherGap = 20;
 
 class ShowCosts : public emu::ProgramCosts {
 public:
     // For the show with a logo of this size and a data block of this many
     // bytes (its start-up moves the block into place before main runs).
-    ShowCosts(uint16_t logo_width, uint16_t logo_height, uint32_t data_block_bytes);
+    ShowCosts(uint16_t logo_width, uint16_t logo_height, uint32_t data_block_bytes,
+              const CostTable& table = kShowCostTable);
 
     uint64_t cycles(const emu::Operation& operation, uint32_t cycles_per_ms) override;
 
+    // What a stretch of code costs by the table, in 1/65536 of a cycle.
+    int64_t units(const Part& part) const;
+
 private:
-    uint64_t code_before(const emu::Operation& operation);
-    bool next_row(const emu::Operation& operation) const;
-
-    // The zoom's steps that draw something: the rows of each, in order.
-    struct ZoomStep {
-        uint16_t width;
-        uint16_t height;
-    };
-    std::vector<ZoomStep> zoom_steps_;
-    size_t next_step_ = 0;
-    uint32_t prepaid_rows_ = 0;  // rows of a zoom step charged with its first
-
-    emu::Op last_ = emu::Op::start;
-    uint16_t block_offset_ = 0;
-    uint32_t block_size_ = 0;
-    bool scaled_block_ = false;
-    uint32_t last_allocation_ = 0;
-    uint32_t data_block_;
+    CostWalk walk_;
+    int64_t units_[kFigures];  // each figure's, a pair never counted at kOtherGap
+    int64_t fraction_ = 0;     // of a cycle, carried to the next charge
 };
 
 // The profile for the show with a data block (by the block's logo size and

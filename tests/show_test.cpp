@@ -122,13 +122,17 @@ TEST(Show, PaletteWhileTheFireworksStart) {
 
 TEST(Show, TenMinutesOfFireworksStayOnTheScreen) {
     ShowRun run(show_pc::show_config(), 600.0);
+    // Once a second for the 20 s up to 300 s: at a single moment all ten
+    // rockets may be waiting to launch (a wait of up to 5,000 turns).
     uint64_t firework_pixels = 0;
-    run.machine.set_alarm(seconds_to_dots(300), [&](emu::Machine& m) {
+    double at = 281;
+    run.machine.set_alarm(seconds_to_dots(at), [&](emu::Machine& m) {
         const std::vector<uint8_t> screen = test::frame_buffer(m);
         for (uint8_t p : screen) {
             firework_pixels += (p != 0 && (p < 96 || p > 111));
         }
-        return emu::kNever;
+        at += 1;
+        return at <= 300 ? seconds_to_dots(at) : emu::kNever;
     });
     run.go();
     EXPECT_EQ(run.status, 0);

@@ -2,10 +2,18 @@
 """Measures how well the fast suite guards the show.
 
 Each slip is one plausible mistake in the show's sources (a miscount, a
-dropped rule, a typo in a table). The script copies the tree once, builds it
-once, and then for each slip: applies it, rebuilds, runs every test that is
-not labelled slow or window, and puts the file back. A slip that no test catches is a
+dropped rule, a typo in a table) or in its cost profile and the derivation
+of its figures. The script copies the tree once, builds it once, and then
+for each slip: applies it, rebuilds, runs every test that is not labelled
+slow or window, and puts the file back. A slip that no test catches is a
 hole in the suite.
+
+A time slip changes only how long the show's code takes (an extra loop
+pass, work done twice). The build derives the native build's cost table from
+ADVERT.COM's counted runs, so such a slip moves the native clock with it:
+it is "moved" when the derived table changed and the tests pass, caught
+when a test fails, and missed when neither (the native clock kept the old
+pace).
 
     tools/slips.py [--work DIR] [--only NAME ...] [--jobs N] [--exclude REGEX]
 
@@ -18,7 +26,8 @@ import subprocess
 import sys
 import time
 
-# (name, file, text in the file, replacement). The text must occur once.
+# (name, file, text in the file, replacement[, "time"]). The text must
+# occur once.
 SLIPS = [
     # the main sequence
     ("zoom from 15 %", "sequence/show_main.cpp", "int16_t percent = 10;", "int16_t percent = 15;"),
@@ -148,6 +157,52 @@ SLIPS = [
     ("burst colour typo", "effects/particle_tables.cpp", "{64, 115, 131, 162, 50, 72}", "{64, 115, 131, 161, 50, 72}"),
     ("palette typo", "assets/default_advert.cpp", "0x3F, 0x3D, 0x00, 0x39, 0x36, 0x00,", "0x3F, 0x3D, 0x00, 0x39, 0x35, 0x00,"),
     ("palette last entry", "assets/default_advert.cpp", "0x2A, 0x00, 0x3F, 0x26, 0x00, 0x39", "0x2A, 0x00, 0x3F, 0x26, 0x00, 0x38"),
+    # time: the show's code takes longer; the derived table follows it
+    ("start-up zeroes its data twice", "dos/startup.S", "    rep stosb\n",
+     "    rep stosb\n    movw $__bss_start, %di\n    movw $__bss_end, %cx\n    subw %di, %cx\n    rep stosb\n", "time"),
+    ("zoom one step past 100 %", "sequence/show_main.cpp", "percent <= 100;", "percent <= 105;", "time"),
+    ("an extra rand() in a launch", "effects/fireworks.cpp", "    rocket.rise_left = random_value(100, 50);\n}",
+     "    rocket.rise_left = random_value(100, 50);\n    (void)platform::rt_rand();\n}", "time"),
+    ("shrinking scale map one pass longer", "vga/framebuffer.cpp", "for (int32_t s = 0; s <= S; ++s) {",
+     "for (int32_t s = 0; s <= S + 1; ++s) {", "time"),
+    # the cost profile: how it reads the show's operations and charges them
+    ("zoom maps over the width alone", "show_pc/cost_model.cpp",
+     "part.add(kZoomMapEntry, int64_t{logo_width_} + logo_height_);", "part.add(kZoomMapEntry, int64_t{logo_width_});"),
+    ("a block row 319 bytes on", "show_pc/cost_model.cpp",
+     "o.offset == static_cast<uint16_t>(block_offset_ + 320);", "o.offset == static_cast<uint16_t>(block_offset_ + 319);"),
+    ("zoom rows charged again", "show_pc/cost_model.cpp",
+     "            --rows_left_;\n            charge.charged_with_first = true;", "            --rows_left_;"),
+    ("the heap laid out twice", "show_pc/cost_model.cpp",
+     "charge.own.add(kAllocateFirst, allocations_ == 0 ? 1 : 0);", "charge.own.add(kAllocateFirst, allocations_ <= 1 ? 1 : 0);"),
+    ("logo copy of the new buffer's bytes", "show_pc/cost_model.cpp",
+     "charge.before.add(kCopyPerByte, last_allocation_);", "charge.before.add(kCopyPerByte, o.size);"),
+    ("releases not counted", "show_pc/cost_model.cpp", "    } else if (o.op == Op::release) {\n        ++releases_;\n    }", "    }"),
+    ("empty zoom steps free", "show_pc/cost_model.cpp",
+     "                add_zoom_step(charge.before, after, zoom_steps_[empty]);\n", ""),
+    ("no start-up without a data block", "show_pc/cost_model.cpp", "if (before == Op::start && data_block_ > 0) {",
+     "if (before == Op::start) {"),
+    ("fraction dropped", "show_pc/show_costs.cpp", "    fraction_ = total % kCycle;", "    fraction_ = 0;"),
+    ("a zoom step's rows one short", "show_pc/show_costs.cpp",
+     "total += int64_t{charge.later_rows} * units(row);", "total += int64_t{charge.later_rows - 1} * units(row);"),
+    ("later rows without their block", "show_pc/show_costs.cpp", "        row.add(own_figure(Routine::far_write_block), 1);\n", ""),
+    ("unmeasured pairs free", "show_pc/show_costs.cpp",
+     "unmeasured_pair ? int64_t{kOtherGap} * kCycle : value.units", "value.units"),
+    # the derivation of its figures from ADVERT.COM
+    ("the hardware's share counted as the show's", "show_pc/derive/derivation.cpp",
+     "        return static_cast<int64_t>(end - entry) -\n               static_cast<int64_t>(emu::hardware_cycles(operation, run.cycles_per_ms));",
+     "        return static_cast<int64_t>(end - entry);"),
+    ("gaps from the data block's return", "show_pc/derive/derivation.cpp",
+     "        if (!pending) {\n            return;  // the data block's address: no operation, its code lies in the gap\n        }\n        pending = false;\n        last_return = pc.cycles();",
+     "        last_return = pc.cycles();\n        if (!pending) {\n            return;\n        }\n        pending = false;"),
+    ("short memory's start-up pooled", "show_pc/derive/derivation.cpp",
+     "        count_run(run, symbols, run.fills_in ? filling : counts);", "        count_run(run, symbols, counts);"),
+    ("zoom column written as the row", "show_pc/derive/derivation.cpp",
+     "        case kZoomColumn: return \"kZoomColumn\";", "        case kZoomColumn: return \"kZoomRow\";"),
+    ("other logos stop at their first block", "show_pc/derive/derivation.cpp",
+     "        other.stop_at = Op::status_read;", "        other.stop_at = Op::block;"),
+    ("enough memory when short of it", "show_pc/derive/derivation.cpp",
+     "(heap_start + s.heap_needed - 1) / 16);", "(heap_start + s.heap_needed + 15) / 16);"),
+    ("figures rounded down", "show_pc/derive/derivation.cpp", "std::floor(value * kCycle + 0.5L)", "std::floor(value * kCycle)"),
 ]
 
 
@@ -191,10 +246,13 @@ def main():
     if run(test, src, log) != 0:
         sys.exit("slips: the unchanged tree fails its tests (see %s)" % log.name)
 
-    caught = missed = broken = 0
-    for name, path, old, new in SLIPS:
+    table = os.path.join(build, "generated", "show_cost_table.cpp")
+    unchanged_table = open(table).read()
+    caught = missed = broken = moved = 0
+    for name, path, old, new, *kind in SLIPS:
         if args.only and name not in args.only:
             continue
+        time_slip = kind == ["time"]
         full = os.path.join(src, path)
         original = open(full).read()
         if original.count(old) != 1:
@@ -209,16 +267,18 @@ def main():
                 verdict, broken = "does not build", broken + 1
             elif run(test, src, log) != 0:
                 verdict, caught = "caught", caught + 1
+            elif time_slip and open(table).read() != unchanged_table:
+                verdict, moved = "moved: the derived table follows it", moved + 1
             else:
                 verdict, missed = "MISSED", missed + 1
         finally:
             open(full, "w").write(original)
             os.utime(full)
-        print("%-6s %-40s %s (%.0f s)" % ("ok" if verdict == "caught" else "!!", name, verdict,
-                                         time.time() - start), flush=True)
+        print("%-6s %-40s %s (%.0f s)" % ("ok" if verdict == "caught" or verdict.startswith("moved") else "!!",
+                                         name, verdict, time.time() - start), flush=True)
     run(["cmake", "--build", build, "-j", jobs], src, log)
-    print("%d slips: %d caught, %d missed, %d not applied or not built" %
-          (caught + missed + broken, caught, missed, broken))
+    print("%d slips: %d caught, %d moved the native clock with them, %d missed, %d not applied or not built" %
+          (caught + moved + missed + broken, caught, moved, missed, broken))
     sys.exit(1 if missed or broken else 0)
 
 

@@ -4,10 +4,13 @@
 #
 #   web/build.sh OUT [--generated DIR] [--werror]
 #
-# --generated DIR takes the artwork tables (logo_image.inc, rom_font_8x16.cpp)
-# from a host build's generated/ folder; without it they are made here with
-# tools/asset_compiler, built by the host's C++ compiler. The page's caption
-# shows the version of the project() line in the top-level CMakeLists.txt.
+# --generated DIR takes the tables that the build makes (the artwork's
+# logo_image.inc and rom_font_8x16.cpp, and show_cost_table.cpp, the show's
+# cost table derived from ADVERT.COM's counted runs) from a host build's
+# generated/ folder; without it a host build of its own in OUT/host makes
+# them (CMake, the DOS program and its cost derivation, nothing else). The
+# page's caption shows the version of the project() line in the top-level
+# CMakeLists.txt.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -43,15 +46,14 @@ version="$(sed -n 's/^project(advert VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLis
 mkdir -p "$out/obj" "$out/site"
 out="$(cd "$out" && pwd)"
 
-# --- the artwork tables ---
+# --- the tables that the build makes ---
 if [ -z "$generated" ]; then
-    generated="$out/generated"
-    mkdir -p "$generated"
-    "${CXX:-c++}" -std=c++20 -O1 -o "$out/asset_compiler" "$root/tools/asset_compiler.cpp"
-    "$out/asset_compiler" logo "$generated/logo_image.inc" "$root/assets/logo.txt"
-    "$out/asset_compiler" font "$generated/rom_font_8x16.cpp" "$root"/emu/font/*.txt
+    command -v cmake >/dev/null || { echo "web/build.sh: cmake is not installed (scripts/setup installs it)" >&2; exit 1; }
+    cmake -S "$root" -B "$out/host" -DCMAKE_BUILD_TYPE=Release -DADVERT_WEB=OFF -DADVERT_TESTS=OFF >/dev/null
+    cmake --build "$out/host" --target show_cost_table -j 4 >/dev/null
+    generated="$out/host/generated"
 fi
-for table in logo_image.inc rom_font_8x16.cpp; do
+for table in logo_image.inc rom_font_8x16.cpp show_cost_table.cpp; do
     [ -f "$generated/$table" ] || { echo "web/build.sh: $generated/$table is missing" >&2; exit 1; }
 done
 
@@ -64,6 +66,7 @@ sources=(
     "$root"/emu/*.cpp
     "$generated/rom_font_8x16.cpp"
     "$root"/show_pc/*.cpp
+    "$generated/show_cost_table.cpp"
     "$root/web/web_host.cpp"
 )
 compile_flags=(-std=c++20 -O2 -fexceptions -I"$root" -I"$generated"

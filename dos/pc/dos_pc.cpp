@@ -124,11 +124,30 @@ DosPc::DosPc(emu::Machine& machine, const std::vector<uint8_t>& program,
     code_low_ = UINT32_MAX;
     // The functions of the platform interface and the runtime library, and
     // those the call log asks for.
+    static const std::map<std::string, Function> functions = {
+        {"_ZN8platform10bios_videoERNS_8BiosRegsE", Function::bios_video},
+        {"_ZN8platform7port_inEt", Function::port_in},
+        {"_ZN8platform8port_outEth", Function::port_out},
+        {"_ZN8platform8far_readEtt", Function::far_read},
+        {"_ZN8platform9far_writeEtth", Function::far_write},
+        {"_ZN8platform15far_write_blockEttPKht", Function::far_write_block},
+        {"_ZN8platform16dos_input_statusEv", Function::dos_input_status},
+        {"_ZN8platform13dos_read_charEv", Function::dos_read_char},
+        {"_ZN8platform12program_dataEv", Function::program_data},
+        {"_ZN8platform9rt_callocEtt", Function::rt_calloc},
+        {"_ZN8platform7rt_freeEPv", Function::rt_free},
+        {"_ZN8platform8rt_printEPKc", Function::rt_print},
+        {"_ZN8platform7rt_exitEh", Function::rt_exit},
+        {"_ZN8platform9rt_strlenEPKc", Function::rt_strlen},
+        {"_ZN8platform7rt_randEv", Function::rt_rand},
+    };
     for (const auto& [name, value] : symbols) {
+        const auto function = functions.find(name);
         if (name.rfind("_ZN8platform", 0) == 0 ||
             std::find(also_log.begin(), also_log.end(), name) != also_log.end()) {
             const uint32_t at = psp + value;
-            hooks_.emplace(at, name);
+            hooks_.emplace(at, Hook{name, function == functions.end() ? Function::logged
+                                                                      : function->second});
             code_low_ = std::min(code_low_, at);
             code_high_ = std::max(code_high_, at);
         }
@@ -181,6 +200,11 @@ void DosPc::fail(const std::string& why) {
     if (result_.error.empty()) {
         result_.error = why;
     }
+    stopped_ = true;
+    x86emu_stop(cpu_);
+}
+
+void DosPc::stop() {
     stopped_ = true;
     x86emu_stop(cpu_);
 }
@@ -371,55 +395,73 @@ std::string DosPc::string_at(uint32_t offset) {
 
 void DosPc::count_instructions() { counting_ = true; }
 
-// What the native build charges for the platform call about to run: the
-// same operation with the same sizes, so that both builds keep one clock.
-void DosPc::charge_operation(const std::string& name) {
+// The operation that the platform call about to run is, as the native
+// build's machine sees it: the same operation with the same sizes, so that
+// both builds keep one clock.
+bool DosPc::operation_of(Function function, emu::Operation& operation) {
     using emu::Op;
-    if (!costs_) {
-        return;
-    }
-    const uint32_t speed = machine_.config().cycles_per_ms;
-    auto charge = [&](Op op, uint32_t size = 0, uint16_t offset = 0) {
-        machine_.spend(costs_->cycles(emu::Operation{op, size, offset}, speed));
-    };
     auto memory_op = [&](Op screen, Op other) {
         const uint32_t at = (stack_argument(0) & 0xFFFF) * 16 + (stack_argument(1) & 0xFFFF);
         return at >= kFrameBuffer && at < kFrameBufferEnd ? screen : other;
     };
     const uint16_t first = static_cast<uint16_t>(stack_argument(0));
-    if (name == "_ZN8platform10bios_videoERNS_8BiosRegsE") {
-        const uint16_t ax = static_cast<uint16_t>(x86emu_read_word(cpu_, cpu_->x86.R_DS_BASE + first));
-        charge(Op::bios, ax);
-    } else if (name == "_ZN8platform7port_inEt") {
-        charge(first == 0x3DA ? Op::status_read : Op::port_read);
-    } else if (name == "_ZN8platform8port_outEth") {
-        charge(first == 0x3C8   ? Op::dac_index
-                                  : first == 0x3C9 ? Op::dac_data
-                                                   : Op::port_write);
-    } else if (name == "_ZN8platform8far_readEtt") {
-        charge(memory_op(Op::screen_read, Op::memory_read));
-    } else if (name == "_ZN8platform9far_writeEtth") {
-        charge(memory_op(Op::screen_write, Op::memory_write));
-    } else if (name == "_ZN8platform15far_write_blockEttPKht") {
-        charge(Op::block, stack_argument(3) & 0xFFFF,
-                                  static_cast<uint16_t>(stack_argument(1)));
-    } else if (name == "_ZN8platform16dos_input_statusEv") {
-        charge(Op::input_status);
-    } else if (name == "_ZN8platform13dos_read_charEv") {
-        charge(Op::read_char);
-    } else if (name == "_ZN8platform9rt_callocEtt") {
-        charge(Op::allocate, (stack_argument(0) & 0xFFFF) * (stack_argument(1) & 0xFFFF));
-    } else if (name == "_ZN8platform7rt_freeEPv") {
-        charge(Op::release);
-    } else if (name == "_ZN8platform8rt_printEPKc") {
-        charge(Op::print, static_cast<uint32_t>(string_at(first).size()));
-    } else if (name == "_ZN8platform7rt_exitEh") {
-        charge(Op::exit);
-    } else if (name == "_ZN8platform9rt_strlenEPKc") {
-        charge(Op::strlen, static_cast<uint32_t>(string_at(first).size()));
-    } else if (name == "_ZN8platform7rt_randEv") {
-        charge(Op::rand);
+    operation = emu::Operation{};
+    switch (function) {
+        case Function::bios_video:
+            operation.op = Op::bios;
+            operation.size = x86emu_read_word(cpu_, cpu_->x86.R_DS_BASE + first);  // AX
+            return true;
+        case Function::port_in:
+            operation.op = first == 0x3DA ? Op::status_read : Op::port_read;
+            return true;
+        case Function::port_out:
+            operation.op = first == 0x3C8   ? Op::dac_index
+                           : first == 0x3C9 ? Op::dac_data
+                                            : Op::port_write;
+            return true;
+        case Function::far_read:
+            operation.op = memory_op(Op::screen_read, Op::memory_read);
+            return true;
+        case Function::far_write:
+            operation.op = memory_op(Op::screen_write, Op::memory_write);
+            return true;
+        case Function::far_write_block:
+            operation.op = Op::block;
+            operation.size = stack_argument(3) & 0xFFFF;
+            operation.offset = static_cast<uint16_t>(stack_argument(1));
+            return true;
+        case Function::dos_input_status:
+            operation.op = Op::input_status;
+            return true;
+        case Function::dos_read_char:
+            operation.op = Op::read_char;
+            return true;
+        case Function::rt_calloc:
+            operation.op = Op::allocate;
+            operation.size = (stack_argument(0) & 0xFFFF) * (stack_argument(1) & 0xFFFF);
+            return true;
+        case Function::rt_free:
+            operation.op = Op::release;
+            return true;
+        case Function::rt_print:
+            operation.op = Op::print;
+            operation.size = static_cast<uint32_t>(string_at(first).size());
+            return true;
+        case Function::rt_exit:
+            operation.op = Op::exit;
+            return true;
+        case Function::rt_strlen:
+            operation.op = Op::strlen;
+            operation.size = static_cast<uint32_t>(string_at(first).size());
+            return true;
+        case Function::rt_rand:
+            operation.op = Op::rand;
+            return true;
+        case Function::program_data:
+        case Function::logged:
+            return false;
     }
+    return false;
 }
 
 void DosPc::count(uint64_t cycles) { machine_.spend(cycles); }
@@ -489,22 +531,32 @@ int DosPc::before_instruction() {
     if (found == hooks_.end()) {
         return 0;
     }
-    const std::string& name = found->second;
+    const Hook& hook = found->second;
     if (on_platform_call_) {
         const uint32_t arguments[4] = {stack_argument(0), stack_argument(1), stack_argument(2),
                                        stack_argument(3)};
-        on_platform_call_(name, arguments);
+        on_platform_call_(hook.name, arguments);
+    }
+    if (on_platform_return_) {
         // A -m16 call leaves a 32-bit return offset on the stack.
         return_to_ = cpu_->x86.R_CS_BASE +
                      x86emu_read_dword(cpu_, cpu_->x86.R_SS_BASE + static_cast<uint16_t>(cpu_->x86.R_ESP));
         return_sp_ = cpu_->x86.R_ESP + 4;
     }
-    if (!counting_) {
-        charge_operation(name);
+    emu::Operation operation;
+    if ((on_operation_ || (!counting_ && costs_)) && operation_of(hook.function, operation)) {
+        if (on_operation_) {
+            on_operation_(operation);
+        }
+        // What the native build charges for it, unless the instructions are
+        // counted instead.
+        if (!counting_ && costs_) {
+            machine_.spend(costs_->cycles(operation, machine_.config().cycles_per_ms));
+        }
     }
     // The runtime's print is the program's own code; the Machine keeps
     // what it printed.
-    if (name == "_ZN8platform8rt_printEPKc") {
+    if (hook.function == Function::rt_print) {
         machine_.print(string_at(stack_argument(0)).c_str());
     }
     return 0;

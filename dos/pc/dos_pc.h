@@ -69,6 +69,9 @@ public:
     void on_input_status(std::function<void(uint64_t k)> hook) { on_input_status_ = std::move(hook); }
 
     DosRun run(uint64_t max_instructions = 2'000'000'000);
+    // Ends the run before the program's next instruction (from a hook), as
+    // if it had stopped there; the run's status stays -1.
+    void stop();
 
     // An interrupt vector as it stands in the table at 0000:0000.
     struct Vector {
@@ -97,6 +100,12 @@ public:
     }
     // Called when such a function has returned to its caller.
     void on_platform_return(std::function<void()> hook) { on_platform_return_ = std::move(hook); }
+    // Called on entry to each platform function that the native build
+    // charges, after on_platform_call, with the operation as a cost profile
+    // is handed it (its sizes as the native build gives them); the
+    // program's data block is not an operation.
+    using OperationHook = std::function<void(const emu::Operation& operation)>;
+    void on_operation(OperationHook hook) { on_operation_ = std::move(hook); }
 
     // Used by the emulator's callbacks.
     unsigned memory_access(uint32_t address, uint32_t* value, unsigned type);
@@ -104,9 +113,35 @@ public:
     int before_instruction();
 
 private:
-    void charge_operation(const std::string& name);
     void set_vector(uint8_t number, uint16_t segment, uint16_t offset);
     void write_system_byte(uint32_t address, uint8_t value);
+    // A function of the platform interface or the runtime, or one that the
+    // call log asks for.
+    enum class Function : uint8_t {
+        logged,
+        bios_video,
+        port_in,
+        port_out,
+        far_read,
+        far_write,
+        far_write_block,
+        dos_input_status,
+        dos_read_char,
+        program_data,
+        rt_calloc,
+        rt_free,
+        rt_print,
+        rt_exit,
+        rt_strlen,
+        rt_rand,
+    };
+    struct Hook {
+        std::string name;
+        Function function;
+    };
+    // The operation that a call of the function is, with its sizes; false
+    // for a function that is none.
+    bool operation_of(Function function, emu::Operation& operation);
 
     uint32_t stack_argument(int n);
     std::string string_at(uint32_t offset);
@@ -118,11 +153,12 @@ private:
     void count(uint64_t cycles);
     uint64_t instruction_cycles();
 
-    std::map<uint32_t, std::string> hooks_;  // linear address -> function's symbol
+    std::map<uint32_t, Hook> hooks_;  // linear address -> function
     bool counting_ = false;
     std::unique_ptr<emu::ProgramCosts> costs_;  // the program's profile, charged at its calls
     CallHook on_platform_call_;
     std::function<void()> on_platform_return_;
+    OperationHook on_operation_;
     uint32_t return_to_ = UINT32_MAX;  // linear address the pending call returns to
     uint32_t return_sp_ = 0;
     uint32_t memory_end_ = 0;     // linear end of the program's memory

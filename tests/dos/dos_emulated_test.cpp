@@ -319,13 +319,14 @@ TEST(DosEmulated, RuntimeLibraryOnItsOwn) {
 
 namespace {
 
-// The moments of a run that the show's pace shows in.
+// The moments of a run that the show's pace shows in, in cycles spent when
+// the operation that ends each has returned.
 struct Pace {
-    double mode_set = 0;     // the switch to mode 13h
-    double zoom_end = 0;     // the last row of the last zoom step
-    double reveal_end = 0;   // the last row of the last board line
-    double first_check = 0;  // the fireworks' first keyboard check
-    uint64_t checks = 0;     // keyboard checks until the key
+    uint64_t mode_set = 0;     // the switch to mode 13h
+    uint64_t zoom_end = 0;     // the last row of the last zoom step
+    uint64_t reveal_end = 0;   // the last row of the last board line
+    uint64_t first_check = 0;  // the fireworks' first keyboard check
+    uint64_t checks = 0;       // keyboard checks until the key
 };
 
 Pace run_pace(uint32_t speed, bool count_instructions, double key_at) {
@@ -340,16 +341,21 @@ Pace run_pace(uint32_t speed, bool count_instructions, double key_at) {
     }
     Pace pace;
     int bios_calls = 0;
-    pc.on_platform_call([&](const std::string& name, const uint32_t*) {
-        const double now = emu::dots_to_seconds(machine.now());
-        if (name == "_ZN8platform10bios_videoERNS_8BiosRegsE") {
-            if (++bios_calls == 2) {
-                pace.mode_set = now;
-            }
-        } else if (name == "_ZN8platform15far_write_blockEttPKht") {
-            (bios_calls < 3 ? pace.zoom_end : pace.reveal_end) = now;
-        } else if (name == "_ZN8platform16dos_input_statusEv" && pace.checks++ == 0) {
-            pace.first_check = now;
+    uint64_t* ends = nullptr;  // the moment that the operation under way ends
+    pc.on_operation([&](const emu::Operation& o) {
+        ends = nullptr;
+        if (o.op == emu::Op::bios && ++bios_calls == 2) {
+            ends = &pace.mode_set;
+        } else if (o.op == emu::Op::block) {
+            ends = bios_calls < 3 ? &pace.zoom_end : &pace.reveal_end;
+        } else if (o.op == emu::Op::input_status && pace.checks++ == 0) {
+            ends = &pace.first_check;
+        }
+    });
+    pc.on_platform_return([&] {
+        if (ends != nullptr) {
+            *ends = machine.cycles_spent();
+            ends = nullptr;
         }
     });
     const dos_test::DosRun run = pc.run();
@@ -358,27 +364,34 @@ Pace run_pace(uint32_t speed, bool count_instructions, double key_at) {
 }
 
 // The native build's costs against ADVERT.COM's own instructions counted as
-// DOSBox counts them: the zoom, the rise and the fireworks' passes keep the
-// same pace at slow, middling and fast speeds.
+// DOSBox counts them, at slow, middling and fast speeds: up to the switch
+// to mode 13h and through the zoom every figure is exact and the native
+// clock is the counted one to the cycle; the rise's averaged figures (the
+// font's glyph rows, the first row of a sub-step) add up to the counted
+// cycles as the rise makes them, so that it ends within a poll; the
+// fireworks' passes keep its pace.
 TEST(DosEmulated, OperationCostsFollowTheProgramsInstructions) {
-    const double frame = static_cast<double>(emu::kDotsPerFrame) / emu::kDotsPerSecond;
     for (uint32_t speed : {1000u, 3000u, 10000u}) {
         SCOPED_TRACE("speed " + std::to_string(speed));
         const double key_at = 6.0;
         const Pace costs = run_pace(speed, false, key_at);
         const Pace counted = run_pace(speed, true, key_at);
-        const double zoom = counted.zoom_end - counted.mode_set;
-        std::printf("speed %u: zoom %.4f s (counted %.4f), board lines done at %.4f s (%.4f), "
+        auto ms = [&](uint64_t cycles) { return static_cast<double>(cycles) / speed; };
+        std::printf("speed %u: zoom done at %.3f ms (counted %.3f), board lines at %.3f ms (%.3f), "
                     "%llu passes (%llu)\n",
-                    speed, costs.zoom_end - costs.mode_set, zoom, costs.reveal_end,
-                    counted.reveal_end, static_cast<unsigned long long>(costs.checks),
+                    speed, ms(costs.zoom_end), ms(counted.zoom_end), ms(costs.reveal_end),
+                    ms(counted.reveal_end), static_cast<unsigned long long>(costs.checks),
                     static_cast<unsigned long long>(counted.checks));
-        EXPECT_NEAR(costs.mode_set, counted.mode_set, 0.002);
-        EXPECT_NEAR(costs.zoom_end - costs.mode_set, zoom, 0.01 * zoom);
-        EXPECT_NEAR(costs.reveal_end, counted.reveal_end, frame);
-        const double pass = (key_at - counted.first_check) / static_cast<double>(counted.checks);
-        const double native_pass = (key_at - costs.first_check) / static_cast<double>(costs.checks);
-        EXPECT_NEAR(native_pass, pass, 0.01 * pass);
+        EXPECT_EQ(costs.mode_set, counted.mode_set);
+        EXPECT_EQ(costs.zoom_end, counted.zoom_end);
+        // Each sub-step of the rise ends at a retrace, which both find
+        // within a poll of the status register (11 cycles) of each other.
+        EXPECT_NEAR(static_cast<double>(costs.reveal_end), static_cast<double>(counted.reveal_end), 25.0);
+        // The ten launches before the first pass draw their numbers as the
+        // fireworks' own launches do on average.
+        EXPECT_NEAR(static_cast<double>(costs.first_check), static_cast<double>(counted.first_check), 100.0);
+        const double passes = static_cast<double>(counted.checks);
+        EXPECT_NEAR(static_cast<double>(costs.checks), passes, 0.005 * passes);
     }
 }
 
