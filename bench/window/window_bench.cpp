@@ -1,8 +1,8 @@
 // How much the window costs: advert playing the show for 30 s in a 960 × 720
 // window under Xvfb, beside DOSBox running the DOS build of the show for the
 // same time in a window of the same size. Prints the CPU time of each
-// process (and of the X server), advert's late frames and the time from
-// its start to its first frame.
+// process (and of the X server), advert's late frames, the time from its
+// start to its first frame and from SIGTERM to its end.
 //
 //   window_bench [SECONDS]     (default 30)
 //
@@ -102,8 +102,15 @@ Run run_advert(const fs::path& dir, double seconds, const std::string& present) 
     if (waitpid(pid, nullptr, WNOHANG) == pid) {
         throw std::runtime_error("advert ended before the time was up");
     }
-    stop(pid, SIGTERM);  // as a closed window: the figures are written at the end
+    // As a closed window: the figures are written at the end, which comes
+    // at once.
+    const Clock::time_point asked = Clock::now();
+    stop(pid, SIGTERM);
+    char ended[32];
+    std::snprintf(ended, sizeof ended, "%.1f",
+                  std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
     run.figures = read_figures(stats);
+    run.figures["end_ms"] = ended;
     const auto first = run.figures.find("first_present_monotonic_ns");
     if (first != run.figures.end()) {
         const double at_ns = std::stod(first->second);
@@ -234,6 +241,9 @@ int main(int argc, char** argv) {
                     std::atof(figure(advert, "worst_lateness_ns").c_str()) / 1e6);
         std::printf("advert time from start to first frame: %s ms (goal: under 50 ms)\n",
                     figure(advert, "first_frame_ms").c_str());
+        std::printf("advert time from SIGTERM to its end: %s ms, through the renderer %s ms "
+                    "(goal: under 100 ms)\n",
+                    figure(advert, "end_ms").c_str(), figure(renderer, "end_ms").c_str());
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "window_bench: %s (files kept in %s)\n", failure.what(),
                      dir.c_str());
