@@ -4,6 +4,8 @@
 #include <iostream>
 
 #include "app/options.h"
+#include "files/atomic_file.h"
+#include "files/interrupt.h"
 #include "host/headless.h"
 #include "host/record/record.h"
 #include "host/window/window.h"
@@ -13,9 +15,18 @@
 
 namespace {
 
+// The files that --write-dos and --write-web name, listed for one line.
+std::string written_names(const app::AdvertOptions& advert) {
+    std::string names = advert.write_dos;
+    if (!advert.write_web.empty()) {
+        names += (names.empty() ? "" : " and ") + advert.write_web;
+    }
+    return names;
+}
+
 // Reads --boards and --logo into the machine's data block and writes the
-// programs asked for. Returns -1 to go on with the show, or the status to
-// end with.
+// programs asked for, all of them or none. Returns -1 to go on with the
+// show, or the status to end with.
 int prepare_advert(app::Options& options) {
     const app::AdvertOptions& advert = options.advert;
     std::vector<uint8_t>& block = options.show.machine.data;
@@ -30,12 +41,25 @@ int prepare_advert(app::Options& options) {
     if (advert.write_dos.empty() && advert.write_web.empty()) {
         return -1;
     }
+    int interrupted = 0;
     try {
+        std::vector<files::FileBytes> written;
+        std::vector<std::string> folders;
         if (!advert.write_dos.empty()) {
-            maker::write_dos_program(advert.write_dos, block);
+            written.push_back({advert.write_dos, maker::dos_program(block)});
         }
         if (!advert.write_web.empty()) {
-            maker::write_web_site(advert.write_web, block);
+            for (files::FileBytes& file : maker::web_site_files(advert.write_web, block)) {
+                written.push_back(std::move(file));
+            }
+            folders.push_back(advert.write_web);
+        }
+        files::InterruptScope signals;
+        try {
+            files::write_together(written, folders);
+            return 0;
+        } catch (const files::Interrupted& stop) {
+            interrupted = stop.signal;
         }
     } catch (const maker::AdvertFileError& error) {
         std::cerr << "advert: " << advert.write_dos << " not written: " << error.what() << '\n';
@@ -44,7 +68,10 @@ int prepare_advert(app::Options& options) {
         std::cerr << "advert: " << error.what() << '\n';
         return 1;
     }
-    return 0;
+    const bool both = !advert.write_dos.empty() && !advert.write_web.empty();
+    std::cerr << "advert: writing interrupted; " << written_names(advert)
+              << (both ? " were" : " was") << " not written\n";
+    files::die_by(interrupted);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "files/atomic_file.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,8 +8,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <vector>
+
+#include "files/interrupt.h"
 
 namespace files {
 
@@ -170,6 +174,195 @@ void AtomicFile::commit() {
         fail(std::strerror(errno));
     }
     temporary_.clear();
+}
+
+namespace {
+
+// Writes all the bytes; a signal that interrupts a blocked write is looked
+// at (files/interrupt.h) and the write goes on. Returns 0 or the errno.
+int write_fully(int fd, const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0) {
+            if (errno == EINTR) {
+                check_interrupt();
+                continue;
+            }
+            return errno;
+        }
+        done += static_cast<size_t>(wrote);
+    }
+    return 0;
+}
+
+// A device or a pipe, written where it is. Opening a pipe waits for its
+// reader, and a signal may end the wait.
+int write_in_place(const std::string& destination, const std::vector<uint8_t>& bytes) {
+    int fd = -1;
+    while ((fd = open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC)) < 0) {
+        if (errno != EINTR) {
+            return errno;
+        }
+        check_interrupt();
+    }
+    const int wrote = write_fully(fd, bytes);
+    const int closed = close(fd) == 0 ? 0 : errno;
+    return wrote != 0 ? wrote : closed;
+}
+
+// A name of its own beside the file, for keeping the file under it: made
+// as the temporary files are (mkstemp) and left free again.
+std::string spare_name(const std::string& destination) {
+    const std::string directory = directory_of(destination);
+    const size_t room = longest_name(directory);
+    std::string pattern = directory +
+                          shortened(destination.substr(directory.size()),
+                                    room > kSuffixLength ? room - kSuffixLength : 0) +
+                          kSuffix;
+    std::vector<char> made(pattern.begin(), pattern.end());
+    made.push_back('\0');
+    const int fd = mkstemp(made.data());
+    if (fd < 0) {
+        return std::string();
+    }
+    close(fd);
+    unlink(made.data());
+    return made.data();
+}
+
+// One file of the set on its way.
+struct Pending {
+    const FileBytes* file = nullptr;
+    std::string destination;
+    std::string temporary;  // empty: written in place
+    std::string kept;       // the earlier file, linked here during the renames
+    bool replaced = false;
+};
+
+// What is undone unless the set is complete.
+class Undo {
+public:
+    ~Undo() {
+        if (done_) {
+            return;
+        }
+        for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+            if (it->replaced) {
+                // Put back the earlier file, or remove the new one where
+                // there was none.
+                if (!it->kept.empty()) {
+                    std::rename(it->kept.c_str(), it->destination.c_str());
+                    it->kept.clear();
+                } else {
+                    unlink(it->destination.c_str());
+                }
+            }
+            if (!it->temporary.empty()) {
+                unlink(it->temporary.c_str());
+            }
+            if (!it->kept.empty()) {
+                unlink(it->kept.c_str());
+            }
+        }
+        for (auto it = made_folders.rbegin(); it != made_folders.rend(); ++it) {
+            rmdir(it->c_str());
+        }
+    }
+    void done() { done_ = true; }
+
+    std::vector<Pending> pending;
+    std::vector<std::string> made_folders;
+
+private:
+    bool done_ = false;
+};
+
+void make_folder(const std::string& folder, std::vector<std::string>& made) {
+    std::filesystem::path so_far;
+    for (const std::filesystem::path& part : std::filesystem::path(folder)) {
+        so_far /= part;
+        if (part.empty() || part == "/" || part == "." || part == "..") {
+            continue;
+        }
+        const std::string at = so_far.string();
+        if (mkdir(at.c_str(), 0777) == 0) {
+            made.push_back(at);
+            continue;
+        }
+        const int error = errno;
+        struct stat info {};
+        if (error == EEXIST && stat(at.c_str(), &info) == 0) {
+            if (S_ISDIR(info.st_mode)) {
+                continue;
+            }
+            throw std::runtime_error("cannot make the folder " + folder + ": " + at +
+                                     " is a file, not a folder");
+        }
+        throw std::runtime_error("cannot make the folder " + folder + ": " + std::strerror(error));
+    }
+}
+
+}  // namespace
+
+void write_together(const std::vector<FileBytes>& files, const std::vector<std::string>& folders) {
+    Undo undo;
+    for (const std::string& folder : folders) {
+        make_folder(folder, undo.made_folders);
+    }
+    check_interrupt();
+    // Every file complete under its temporary name.
+    undo.pending.reserve(files.size());
+    for (const FileBytes& file : files) {
+        const Beside beside = create_beside(file.target);
+        undo.pending.push_back({&file, beside.destination, beside.name, {}, false});
+        if (beside.fd < 0) {
+            continue;  // a device or a pipe: written below
+        }
+        const int wrote = write_fully(beside.fd, file.bytes);
+        const int synced = sync_and_close(beside.fd);
+        if (wrote != 0 || synced != 0) {
+            cannot_write(file.target, wrote != 0 ? wrote : synced);
+        }
+        check_interrupt();
+    }
+    for (const Pending& file : undo.pending) {
+        if (file.temporary.empty()) {
+            if (const int error = write_in_place(file.destination, file.file->bytes)) {
+                cannot_write(file.file->target, error);
+            }
+            check_interrupt();
+        }
+    }
+    // Then all of them in their places, the earlier files kept until the
+    // last rename has been made. A signal now waits for the end of the set.
+    for (Pending& file : undo.pending) {
+        struct stat info {};
+        if (!file.temporary.empty() && lstat(file.destination.c_str(), &info) == 0 &&
+            S_ISREG(info.st_mode)) {
+            file.kept = spare_name(file.destination);
+            if (!file.kept.empty() && link(file.destination.c_str(), file.kept.c_str()) != 0) {
+                file.kept.clear();  // no hard links here: the earlier file cannot come back
+            }
+        }
+    }
+    for (Pending& file : undo.pending) {
+        if (file.temporary.empty()) {
+            continue;
+        }
+        if (std::rename(file.temporary.c_str(), file.destination.c_str()) != 0) {
+            cannot_write(file.file->target, errno);
+        }
+        file.temporary.clear();
+        file.replaced = true;
+    }
+    for (Pending& file : undo.pending) {
+        if (!file.kept.empty()) {
+            unlink(file.kept.c_str());
+            file.kept.clear();
+        }
+    }
+    undo.done();
 }
 
 }  // namespace files

@@ -2,8 +2,10 @@
 #ifndef ADVERT_FILES_ATOMIC_FILE_H
 #define ADVERT_FILES_ATOMIC_FILE_H
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace files {
 
@@ -56,6 +58,26 @@ private:
     std::string temporary_;
     FILE* stream_ = nullptr;
 };
+
+// The bytes of one file of a set written together.
+struct FileBytes {
+    std::string target;
+    std::vector<uint8_t> bytes;
+};
+
+// Writes the files as one: each under a temporary name beside its target (as
+// create_beside makes it), synchronised to the disk, and only when every one
+// is complete are they renamed onto their targets. The folders, when
+// missing, are made first (with those above them). A failure, or a signal
+// noted by an InterruptScope (files/interrupt.h), leaves every target and
+// folder as it was: the temporary files are removed, the folders made are
+// removed again, and should a rename fail, the targets already replaced get
+// their earlier files back (kept under a second name until the end). A
+// target that is a device or a pipe is written in place once the others are
+// complete. Throws std::runtime_error "cannot write TARGET: why" (or
+// "cannot make the folder ..."), or Interrupted.
+void write_together(const std::vector<FileBytes>& files,
+                    const std::vector<std::string>& folders = {});
 
 }  // namespace files
 
