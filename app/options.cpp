@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <type_traits>
+
+#include "files/atomic_file.h"
 
 namespace app {
 
@@ -117,6 +121,140 @@ CLI::Validator file_name_check(bool recording) {
         "");
 }
 
+// The ways a run goes, by what it is asked to make.
+enum Run : unsigned {
+    kWindow = 1u << 0,       // the show in a window: no option asks for it
+    kHeadless = 1u << 1,     // --headless
+    kScreenshots = 1u << 2,  // --screenshot, which runs without a window
+    kRecord = 1u << 3,       // --record
+    kWrite = 1u << 4,        // --write-dos, --write-web: files made, no show run here
+};
+constexpr unsigned kShowRuns = kWindow | kHeadless | kScreenshots | kRecord;
+constexpr unsigned kEveryRun = kShowRuns | kWrite;
+
+// Which runs each option acts in. Anywhere else it would do nothing, and is
+// refused in one line: "OPTION: only for WHERE, and <what the run does>".
+// Every option has its row (a new one without is a programming error, found
+// at the first parse).
+struct Acts {
+    const char* option;
+    unsigned runs;
+    const char* where;
+    const char* hint = "";
+};
+const Acts kWhereOptionsAct[] = {
+    {"--screenshot", kShowRuns, "a show that runs here"},
+    {"--at", kShowRuns, "a show that runs here"},
+    {"--key-at", kShowRuns, "a show that runs here"},
+    {"--machine", kShowRuns, "a show that runs here"},
+    {"--memory", kShowRuns, "a show that runs here"},
+    {"--speed", kShowRuns, "a show that runs here"},
+    {"--headless", kHeadless | kScreenshots | kRecord, "a show that runs here"},
+    {"--fullscreen", kWindow, "the window"},
+    {"--scale", kWindow, "the window"},
+    {"--square-pixels", kWindow, "the window"},
+    {"--record", kShowRuns, "a show that runs here"},
+    {"--length", kRecord, "--record", " (elsewhere a key press is --key-at SECONDS)"},
+    {"--boards", kEveryRun, ""},
+    {"--logo", kEveryRun, ""},
+    {"--write-dos", kWrite, ""},
+    {"--write-web", kWrite, ""},
+};
+
+const Acts* row_of(const std::string& option) {
+    for (const Acts& row : kWhereOptionsAct) {
+        if (option == row.option) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// What the run does, for the refusal of an option it does not take.
+std::string what_it_does(Run run, const CLI::App& app) {
+    switch (run) {
+        case kWindow:
+            return "the show runs in the window";
+        case kHeadless:
+            return "--headless runs without a window";
+        case kScreenshots:
+            return "--screenshot runs without a window";
+        case kRecord:
+            return "--record runs without a window";
+        case kWrite:
+            break;
+    }
+    return app.count("--write-dos") > 0 ? "--write-dos writes a program and runs no show"
+                                        : "--write-web writes a page and runs no show";
+}
+
+// A file as one name, for telling whether two options name the same one:
+// its links followed, relative to the root; empty for a device or a pipe,
+// which loses nothing when written twice.
+std::string one_name(const std::string& file) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(file, error);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        return std::string();
+    }
+    std::string followed = file;
+    try {
+        followed = files::follow_links(file);  // a link whose file is not there yet
+    } catch (const std::runtime_error&) {
+        // a loop of links: the writing says so
+    }
+    const fs::path absolute = fs::absolute(followed, error).lexically_normal();
+    const fs::path path = fs::weakly_canonical(absolute, error);
+    return error ? absolute.string() : path.string();
+}
+
+// Refuses two options that write one file (the second would replace the
+// first), or a file written over one that is read.
+void check_files_named_once(const Options& options, const std::vector<std::string>& screenshots) {
+    struct Named {
+        const char* option;
+        std::string file;
+        bool written;
+    };
+    std::vector<Named> named;
+    for (const char* option : {"--boards", "--logo"}) {
+        const std::string& file =
+            option[2] == 'b' ? options.advert.boards_file : options.advert.logo_file;
+        if (!file.empty()) {
+            named.push_back({option, file, false});
+        }
+    }
+    if (!options.record.file.empty()) {
+        named.push_back({"--record", options.record.file, true});
+    }
+    if (!options.advert.write_dos.empty()) {
+        named.push_back({"--write-dos", options.advert.write_dos, true});
+    }
+    for (const std::string& file : screenshots) {
+        named.push_back({"--screenshot", file, true});
+    }
+    for (size_t k = 0; k < named.size(); ++k) {
+        const std::string name = one_name(named[k].file);
+        for (size_t j = 0; j < k && !name.empty(); ++j) {
+            if (!named[k].written && !named[j].written) {
+                continue;
+            }
+            if (one_name(named[j].file) != name) {
+                continue;
+            }
+            if (named[j].written) {
+                throw CLI::ValidationError(
+                    named[k].option, named[k].file + " is named twice (by " + named[j].option +
+                                         " too), and the second file would replace the first");
+            }
+            throw CLI::ValidationError(named[k].option,
+                                       named[k].file + " is the " + named[j].option +
+                                           " file; advert never writes over what it reads");
+        }
+    }
+}
+
 }  // namespace
 
 std::optional<int64_t> decimal_integer(std::string_view text, int64_t low, int64_t high) {
@@ -204,46 +342,72 @@ ParseResult parse_options(int argc, char** argv) {
     app.add_option("--boards", options.advert.boards_file,
                    "Your board list: a UTF-8 text file of seven lines, each at most 25\n"
                    "characters of code page 437 (a blank line is a row of spaces)")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(file_name_check(false));
     app.add_option("--logo", options.advert.logo_file,
                    "Your logo: a PNG of at most 320 x 74 pixels (indexed: its indices are\n"
                    "display colours; otherwise matched to the nearest ones)")
-        ->type_name("FILE.png");
+        ->type_name("FILE.png")
+        ->check(file_name_check(false));
     app.add_option("--write-dos", options.advert.write_dos,
-                   "Write a DOS program that shows the advert (with --boards, --logo) and end")
-        ->type_name("OUT.COM");
+                   "Write a DOS program that shows the advert (with --boards, --logo) and\n"
+                   "end; with --write-web, both are written or neither")
+        ->type_name("OUT.COM")
+        ->check(file_name_check(false));
     app.add_option("--write-web", options.advert.write_web,
                    "Write the web page's folder that plays the advert (with --boards,\n"
-                   "--logo) and end")
-        ->type_name("DIR");
+                   "--logo) and end; its files are replaced all at once or not at all")
+        ->type_name("DIR")
+        ->check(file_name_check(false));
     app.add_flag("--headless", options.headless,
                  "Run without a window (implied by --screenshot); needs --key-at or\n"
                  "--screenshot so that the show ends");
 
+    for (const CLI::Option* option : app.get_options()) {
+        const std::vector<std::string>& names = option->get_lnames();
+        if (!names.empty() && names[0] != "help" && names[0] != "version" &&
+            row_of("--" + names[0]) == nullptr) {
+            throw std::logic_error("--" + names[0] + " has no row in kWhereOptionsAct");
+        }
+    }
     try {
         app.parse(argc, argv);
         if (files.size() != times.size()) {
             throw CLI::ValidationError("--screenshot and --at",
                                        "each --screenshot needs its own --at");
         }
-        const bool recording = app.count("--record") > 0;
-        if (recording || options.headless || !files.empty()) {
-            const char* mode = recording ? "--record" : files.empty() ? "--headless" : "--screenshot";
-            for (const char* name : {"--fullscreen", "--scale", "--square-pixels"}) {
-                if (app.count(name) > 0) {
-                    throw CLI::ValidationError(
-                        name, std::string("only for the window, and ") + mode + " runs without one");
-                }
+        const Run run = app.count("--write-dos") + app.count("--write-web") > 0 ? kWrite
+                        : app.count("--record") > 0                           ? kRecord
+                        : !files.empty()                                      ? kScreenshots
+                        : options.headless                                    ? kHeadless
+                                                                              : kWindow;
+        for (const CLI::Option* option : app.get_options()) {
+            if (option->get_lnames().empty() || option->get_lnames()[0] == "help" ||
+                option->get_lnames()[0] == "version" || option->count() == 0) {
+                continue;
+            }
+            const Acts& row = *row_of("--" + option->get_lnames()[0]);
+            if ((row.runs & run) == 0) {
+                throw CLI::ValidationError(row.option, std::string("only for ") + row.where +
+                                                           ", and " + what_it_does(run, app) +
+                                                           row.hint);
             }
         }
-        if (app.count("--length") > 0 && !recording) {
-            throw CLI::ValidationError(
-                "--length", "only for --record (elsewhere a key press is --key-at SECONDS)");
+        if (run == kRecord) {
+            for (const std::string& text : key_times) {
+                if (!decimal_real(text, 0, kMaxLength)) {
+                    throw CLI::ValidationError(
+                        "--key-at", text + " is out of range; a recording ends by " +
+                                        std::to_string(kMaxLength) + " s, so " +
+                                        range_text(0, kMaxLength) + " seconds are expected");
+                }
+            }
         }
         if (app.count("--length") > 0 && !key_times.empty()) {
             throw CLI::ValidationError("--length and --key-at",
                                        "both set the key press of a recording; give one");
         }
+        check_files_named_once(options, files);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         return {std::nullopt, 0};

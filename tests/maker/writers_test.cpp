@@ -173,6 +173,20 @@ TEST(AdvertCommandLine, TheExampleAdvertIsWrittenForDosAndTheWebAndRecorded) {
         EXPECT_FALSE(std::filesystem::exists(folder.file("site")));
     }
 
+    // Both at once: the same program and the same page.
+    if (ADVERT_CARRIES_WEB_PAGE) {
+        const Ran both = advert(files + " --write-dos " + folder.file("BOTH.COM") + " --write-web " +
+                                    folder.file("both"), folder);
+        ASSERT_EQ(both.status, 0) << both.err;
+        EXPECT_EQ(both.err, "");
+        EXPECT_EQ(read_bytes(folder.file("BOTH.COM")), read_bytes(folder.file("NORTH.COM")));
+        for (const char* name : {"advert.html", "advert.js", "advert.wasm", "advert.dat"}) {
+            EXPECT_EQ(read_bytes(folder.file(std::string("both/") + name)),
+                      read_bytes(folder.file(std::string("site/") + name)))
+                << name;
+        }
+    }
+
     // A recording of the example is not the default's.
     ASSERT_EQ(advert(files + " --record " + folder.file("north.gif") + " --length 5", folder).status, 0);
     ASSERT_EQ(advert("--record " + folder.file("default.gif") + " --length 5", folder).status, 0);
