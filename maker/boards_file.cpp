@@ -5,11 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "assets/advert_data.h"
+#include "maker/input_file.h"
 
 namespace maker {
 
@@ -17,6 +16,10 @@ namespace {
 
 constexpr size_t kRows = 7;
 constexpr size_t kWidth = advert::kBoardTextLength;
+// The longest boards file there can be: a byte order mark, and seven lines
+// of 25 characters, each of up to three bytes in UTF-8 (every character of
+// code page 437 lies in the basic plane), ended by CR LF.
+constexpr size_t kMostBoardsBytes = 3 + kRows * (kWidth * 3 + 2);
 
 std::string hex_code(char32_t c) {
     char text[16];
@@ -148,16 +151,9 @@ BoardRows parse_boards(std::string_view text, const std::string& name) {
 }
 
 BoardRows read_boards_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw AdvertFileError(path + ": cannot be read: " + std::strerror(errno));
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        throw AdvertFileError(path + ": cannot be read: " + std::strerror(errno));
-    }
-    return parse_boards(text.str(), path);
+    return parse_boards(read_input_file(path, kMostBoardsBytes, "a board list is a text file of seven lines",
+                                        "seven lines of 25 characters hold no more"),
+                        path);
 }
 
 }  // namespace maker

@@ -5,13 +5,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <string>
 
 #include "assets/advert_data.h"
 #include "assets/assets.h"
 #include "effects/fireworks.h"
 #include "emu/dac_colour.h"
 #include "maker/boards_file.h"
+#include "maker/input_file.h"
 
 namespace maker {
 
@@ -33,9 +34,25 @@ void on_error(png_structp png, png_const_charp message) {
 
 void on_warning(png_structp, png_const_charp) {}
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
+// The most a logo's PNG is read of: 320 × 74 pixels of 16-bit RGBA are
+// 190 KB even stored without compression; the rest is room for what
+// drawing programs put beside the pixels (colour profiles, text).
+constexpr size_t kMostPngBytes = 16 * 1024 * 1024;
+
+// libpng reads the file's bytes from memory.
+struct Bytes {
+    const std::string& data;
+    size_t at = 0;
 };
+
+void read_bytes(png_structp png, png_bytep out, png_size_t length) {
+    auto* bytes = static_cast<Bytes*>(png_get_io_ptr(png));
+    if (length > bytes->data.size() - bytes->at) {
+        png_error(png, "the file ends too soon");
+    }
+    std::memcpy(out, bytes->data.data() + bytes->at, length);
+    bytes->at += length;
+}
 
 std::string forbidden_list() {
     return "15, 50-87, 115-146 and 162-177";
@@ -76,15 +93,15 @@ uint8_t nearest_logo_colour(uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 Logo read_logo_png(const std::string& path) {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        throw AdvertFileError(path + ": cannot be read: " + std::strerror(errno));
-    }
-    unsigned char signature[8] = {};
-    if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature ||
-        png_sig_cmp(signature, 0, sizeof signature) != 0) {
+    const std::string file = read_input_file(
+        path, kMostPngBytes, "a logo is a PNG file",
+        "a logo of at most 320 x 74 pixels is far smaller");
+    constexpr size_t kSignature = 8;
+    if (file.size() < kSignature ||
+        png_sig_cmp(reinterpret_cast<png_const_bytep>(file.data()), 0, kSignature) != 0) {
         throw AdvertFileError(path + ": not a PNG file");
     }
+    Bytes bytes{file, kSignature};
 
     Reader r;
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r.reason, on_error, on_warning);
@@ -98,8 +115,8 @@ Logo read_logo_png(const std::string& path) {
     if (setjmp(png_jmpbuf(r.png))) {
         throw AdvertFileError(path + ": a broken PNG file (" + r.reason + ")");
     }
-    png_init_io(r.png, file.get());
-    png_set_sig_bytes(r.png, sizeof signature);
+    png_set_read_fn(r.png, &bytes, read_bytes);
+    png_set_sig_bytes(r.png, kSignature);
     png_read_info(r.png, r.info);
     const png_uint_32 width = png_get_image_width(r.png, r.info);
     const png_uint_32 height = png_get_image_height(r.png, r.info);

@@ -2,6 +2,9 @@
 // indexed PNG keeps, and the colours a truecolour or grey one is matched to.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -92,6 +95,31 @@ TEST(LogoPng, RefusalsNameTheFileAndWhatIsWrong) {
     }
     EXPECT_EQ(refusal(folder.file("missing.png")),
               folder.file("missing.png") + ": cannot be read: No such file or directory");
+
+    // Whatever is no PNG file is named for what it is; a PNG's signature
+    // and then more than any logo's file holds is refused once read that
+    // far, also from a pipe that never ends.
+    std::filesystem::create_directories(folder.file("a-folder"));
+    {
+        std::ofstream huge(folder.file("huge.png"), std::ios::binary);
+        huge << "\x89PNG\r\n\x1A\n";
+    }
+    std::filesystem::resize_file(folder.file("huge.png"), 16 * 1024 * 1024 + 1);
+    ASSERT_EQ(mkfifo(folder.file("endless.png").c_str(), 0600), 0);
+    const std::string longer = ": longer than 16777216 bytes; a logo of at most 320 x 74 pixels is far smaller";
+    const struct {
+        std::string path;
+        std::string message;
+    } files[] = {
+        {folder.file("a-folder"), folder.file("a-folder") + ": is a directory; a logo is a PNG file"},
+        {"/dev/zero", "/dev/zero: is a device; a logo is a PNG file"},
+        {folder.file("huge.png"), folder.file("huge.png") + longer},
+        {folder.file("endless.png"), folder.file("endless.png") + longer},
+    };
+    for (const auto& f : files) {
+        const fixture::EndlessWriter writer(f.path == folder.file("endless.png") ? f.path : "");
+        EXPECT_EQ(refusal(f.path), f.message);
+    }
 
     // A file cut short: libpng's own reason, after the file's name.
     fixture::write_png(at, 40, 20, PNG_COLOR_TYPE_RGB, filled(40 * 3, 20, 200));

@@ -128,6 +128,10 @@ TEST(AdvertCommandLine, RefusalsGiveOneLineAStatusAndNoFile) {
         {"a DOS program into a missing folder", "--boards " + boards + " --write-dos " + folder.file("no/OUT.COM"), 1,
          "", folder.file("no/OUT.COM")},
         {"a web folder where a file is", "--logo " + logo + " --write-web " + folder.file("a-file"), 1, "", ""},
+        {"a device as the boards file", "--boards /dev/zero --write-dos " + out, 2,
+         "/dev/zero: is a device; a board list is a text file of seven lines\n", out},
+        {"a folder as the logo", "--logo " + folder.path.string() + " --headless --key-at 1", 2,
+         folder.path.string() + ": is a directory; a logo is a PNG file\n", ""},
     };
     for (const auto& c : cases) {
         const Ran run = advert(c.args, folder);
