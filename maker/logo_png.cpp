@@ -9,7 +9,6 @@
 
 #include "assets/advert_data.h"
 #include "assets/assets.h"
-#include "effects/fireworks.h"
 #include "emu/dac_colour.h"
 #include "maker/boards_file.h"
 #include "maker/input_file.h"
@@ -17,8 +16,6 @@
 namespace maker {
 
 namespace {
-
-constexpr uint8_t kRocketColour = 15;
 
 struct Reader {
     png_structp png = nullptr;
@@ -54,30 +51,15 @@ void read_bytes(png_structp png, png_bytep out, png_size_t length) {
     bytes->at += length;
 }
 
-std::string forbidden_list() {
-    return "15, 50-87, 115-146 and 162-177";
-}
 
 }  // namespace
-
-bool fireworks_colour(uint8_t colour) {
-    if (colour == kRocketColour) {
-        return true;
-    }
-    for (int16_t base : advert::burst_colours) {
-        if (colour >= base && colour < base + advert::kBurstSteps) {
-            return true;
-        }
-    }
-    return false;
-}
 
 uint8_t nearest_logo_colour(uint8_t red, uint8_t green, uint8_t blue) {
     const uint8_t* palette = advert::palette_data();
     int best = 0;
     long best_distance = -1;
     for (int k = 0; k < advert::kPaletteColours; ++k) {
-        if (fireworks_colour(static_cast<uint8_t>(k))) {
+        if (!advert::logo_colour_allowed(static_cast<uint8_t>(k))) {
             continue;
         }
         const long dr = emu::dac_level_to_8bit(palette[3 * k]) - red;
@@ -155,12 +137,12 @@ Logo read_logo_png(const std::string& path) {
             uint8_t colour = 0;
             if (indexed) {
                 colour = rows[y][x];
-                if (fireworks_colour(colour)) {
+                if (!advert::logo_colour_allowed(colour)) {
                     throw AdvertFileError(
                         path + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) +
                         ") has colour " + std::to_string(colour) +
-                        ", which the fireworks draw with or erase; a logo may use any colour "
-                        "but " + forbidden_list());
+                        ", which the fireworks draw with or erase; a logo may use "
+                        ADVERT_LOGO_COLOURS);
                 }
             } else {
                 const unsigned char* p = rows[y] + 4 * x;

@@ -15,18 +15,14 @@ struct Logo {
     std::vector<uint8_t> pixels;  // colour indices, row-major, top row first
 };
 
-// Colours the fireworks use: the rocket's (15) and the 16 of each burst
-// (from each base colour of the burst table on). A logo pixel of one of
-// them would be drawn over or erased.
-bool fireworks_colour(uint8_t colour);
-
 // The display palette's colour nearest to an 8-bit red, green and blue (as
-// the screen shows the palette's 6-bit levels), among colours 0-169 that
-// the fireworks leave alone; the lowest such colour on a tie.
+// the screen shows the palette's 6-bit levels), among colours 0-169 that a
+// logo may use (advert::logo_colour_allowed); the lowest such colour on a
+// tie.
 uint8_t nearest_logo_colour(uint8_t red, uint8_t green, uint8_t blue);
 
 // Reads the PNG. An indexed PNG gives its indices as they are (its own
-// palette is not looked at), and one that uses a fireworks colour is
+// palette is not looked at), and one that uses a colour no logo may use is
 // refused naming a pixel; any other kind is matched pixel by pixel to the
 // nearest colour, a pixel under half opaque becoming colour 0. Throws
 // AdvertFileError (maker/boards_file.h) with a one-line reason.

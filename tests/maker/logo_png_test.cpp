@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "assets/advert_data.h"
 #include "assets/assets.h"
+#include "effects/fireworks.h"
 #include "emu/dac_colour.h"
 #include "maker/boards_file.h"
 #include "maker/logo_png.h"
@@ -35,13 +37,15 @@ std::vector<unsigned char> filled(int width, int height, unsigned char index) {
 std::vector<uint8_t> allowed_colours() {
     std::vector<uint8_t> colours;
     for (int k = 0; k < 256; ++k) {
-        if (!maker::fireworks_colour(static_cast<uint8_t>(k))) {
+        if (advert::logo_colour_allowed(static_cast<uint8_t>(k))) {
             colours.push_back(static_cast<uint8_t>(k));
         }
     }
     return colours;
 }
 
+// The colours a logo may not use are exactly those the fireworks draw
+// with: the rocket's, 15, and sixteen from each base of the burst table.
 TEST(LogoPng, TheColoursOfTheRocketAndTheBurstsAreTheFireworks) {
     const struct {
         int colour;
@@ -52,7 +56,14 @@ TEST(LogoPng, TheColoursOfTheRocketAndTheBurstsAreTheFireworks) {
                  {131, true},  {146, true},  {147, false}, {161, false}, {162, true},
                  {177, true},  {178, false}, {255, false}};
     for (const auto& c : cases) {
-        EXPECT_EQ(maker::fireworks_colour(static_cast<uint8_t>(c.colour)), c.fireworks) << c.colour;
+        EXPECT_EQ(advert::logo_colour_allowed(static_cast<uint8_t>(c.colour)), !c.fireworks) << c.colour;
+    }
+    for (int k = 0; k < 256; ++k) {
+        bool drawn = k == 15;
+        for (int16_t base : advert::burst_colours) {
+            drawn = drawn || (k >= base && k < base + advert::kBurstSteps);
+        }
+        EXPECT_EQ(advert::logo_colour_allowed(static_cast<uint8_t>(k)), !drawn) << k;
     }
     EXPECT_EQ(allowed_colours().size(), 256u - 1 - 38 - 32 - 16);
 }
@@ -161,7 +172,7 @@ TEST(LogoPng, TruecolourAndGreyAreMatchedToTheNearestColoursTheFireworksLeaveAlo
     ASSERT_EQ(logo.pixels.size(), 6u);
     EXPECT_EQ(logo.pixels[0], 0);   // black: 0, not its twin 1
     EXPECT_EQ(logo.pixels[1], 96);  // full green: 96, not its twin 97
-    EXPECT_FALSE(maker::fireworks_colour(logo.pixels[2])) << int(logo.pixels[2]);
+    EXPECT_TRUE(advert::logo_colour_allowed(logo.pixels[2])) << int(logo.pixels[2]);
     EXPECT_EQ(logo.pixels[3], 0);   // under half opaque: the background
     EXPECT_EQ(logo.pixels[4], 33);  // full red (33, as 56 lies in a burst's range)
     EXPECT_EQ(logo.pixels[5], 16);  // white
@@ -179,14 +190,14 @@ TEST(LogoPng, TruecolourAndGreyAreMatchedToTheNearestColoursTheFireworksLeaveAlo
                 const uint8_t c = maker::nearest_logo_colour(static_cast<uint8_t>(r),
                                                             static_cast<uint8_t>(g),
                                                             static_cast<uint8_t>(b));
-                ASSERT_FALSE(maker::fireworks_colour(c)) << r << ' ' << g << ' ' << b;
+                ASSERT_TRUE(advert::logo_colour_allowed(c)) << r << ' ' << g << ' ' << b;
                 ASSERT_LT(c, advert::kPaletteColours);
             }
         }
     }
     const uint8_t* palette = advert::palette_data();
     for (int k = 0; k < advert::kPaletteColours; ++k) {
-        if (maker::fireworks_colour(static_cast<uint8_t>(k))) {
+        if (!advert::logo_colour_allowed(static_cast<uint8_t>(k))) {
             continue;
         }
         const uint8_t c = maker::nearest_logo_colour(emu::dac_level_to_8bit(palette[3 * k]),
