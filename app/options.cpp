@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 #include <type_traits>
@@ -188,27 +187,6 @@ std::string what_it_does(Run run, const CLI::App& app) {
                                         : "--write-web writes a page and runs no show";
 }
 
-// A file as one name, for telling whether two options name the same one:
-// its links followed, relative to the root; empty for a device or a pipe,
-// which loses nothing when written twice.
-std::string one_name(const std::string& file) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::file_status status = fs::status(file, error);
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-        return std::string();
-    }
-    std::string followed = file;
-    try {
-        followed = files::follow_links(file);  // a link whose file is not there yet
-    } catch (const std::runtime_error&) {
-        // a loop of links: the writing says so
-    }
-    const fs::path absolute = fs::absolute(followed, error).lexically_normal();
-    const fs::path path = fs::weakly_canonical(absolute, error);
-    return error ? absolute.string() : path.string();
-}
-
 // Refuses two options that write one file (the second would replace the
 // first), or a file written over one that is read.
 void check_files_named_once(const Options& options, const std::vector<std::string>& screenshots) {
@@ -235,12 +213,12 @@ void check_files_named_once(const Options& options, const std::vector<std::strin
         named.push_back({"--screenshot", file, true});
     }
     for (size_t k = 0; k < named.size(); ++k) {
-        const std::string name = one_name(named[k].file);
+        const std::string name = files::one_name(named[k].file);
         for (size_t j = 0; j < k && !name.empty(); ++j) {
             if (!named[k].written && !named[j].written) {
                 continue;
             }
-            if (one_name(named[j].file) != name) {
+            if (files::one_name(named[j].file) != name) {
                 continue;
             }
             if (named[j].written) {

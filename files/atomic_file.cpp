@@ -68,10 +68,36 @@ std::string follow_links(const std::string& path) {
             return at;  // changed under us: let the open say what is wrong
         }
         const std::string leads_to(link.data(), static_cast<size_t>(length));
-        at = !leads_to.empty() && leads_to.front() == '/' ? leads_to
-                                                          : directory_of(at) + leads_to;
+        const std::string next = !leads_to.empty() && leads_to.front() == '/'
+                                     ? leads_to
+                                     : directory_of(at) + leads_to;
+        struct stat there {};
+        if (lstat(next.c_str(), &there) != 0 && stat(at.c_str(), &there) == 0) {
+            // A link that the kernel resolves but whose text names nothing,
+            // as /proc/self/fd/1 reads "pipe:[...]": it is the file itself.
+            return at;
+        }
+        at = next;
     }
     cannot_write(path, ELOOP);
+}
+
+std::string one_name(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        return std::string();
+    }
+    std::string followed = path;
+    try {
+        followed = follow_links(path);  // a link whose file is not there yet
+    } catch (const std::runtime_error&) {
+        // a loop of links: writing the file says so
+    }
+    const fs::path absolute = fs::absolute(followed, error).lexically_normal();
+    const fs::path resolved = fs::weakly_canonical(absolute, error);
+    return error ? absolute.string() : resolved.string();
 }
 
 int sync_and_close(int fd) {

@@ -32,6 +32,13 @@ Beside create_beside(const std::string& target);
 // std::runtime_error for a loop of links.
 std::string follow_links(const std::string& path);
 
+// The file a name leads to as one name: absolute, its links followed and
+// "." and ".." resolved, so that two names of one file compare equal (a
+// file that is not there yet included); empty for a device or a pipe, which
+// loses nothing when written twice. For refusing a file named twice, or an
+// output named as an input.
+std::string one_name(const std::string& path);
+
 // Makes sure what has been written to the file reaches the disk: fsync and
 // close. Returns 0, or the errno of the failure.
 int sync_and_close(int fd);

@@ -365,6 +365,18 @@ TEST_F(Scratch, TwoRunsWriteIdenticalFiles) {
     EXPECT_NE(bytes_of(at("a1.png")), bytes_of(at("a2.png")));
 }
 
+// Standard output as the file, a pipe here: written where it is, the same
+// bytes as a file's.
+TEST_F(Scratch, AScreenshotGoesToStandardOutputThroughAPipe) {
+    ASSERT_EQ(run_advert("--screenshot " + at("file.png") + " --at 3.4").status, 0);
+    const std::string piped = std::string(ADVERT_BINARY) +
+                              " --screenshot /dev/stdout --at 3.4 </dev/null | cat >" +
+                              at("piped.png");
+    ASSERT_EQ(std::system(piped.c_str()), 0);
+    EXPECT_EQ(bytes_of(at("piped.png")), bytes_of(at("file.png")));
+    EXPECT_GT(bytes_of(at("file.png")).size(), 100u);
+}
+
 TEST_F(Scratch, UnwritableScreenshotFailsCleanly) {
     const Outcome missing = run_advert("--screenshot " + at("no/such/dir/x.png") + " --at 1");
     EXPECT_EQ(missing.status, 1);
