@@ -74,7 +74,7 @@ check_manuals() {
         NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES "SEE ALSO" \
         || fail "the manual page of advert"
     bash "$tests_dir/manual_test.sh" "$bindir/advert-preview" "$mandir/advert-preview.1$suffix" \
-        "advert $version" NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" "SEE ALSO" \
+        "advert $version" NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" EXAMPLES "SEE ALSO" \
         || fail "the manual page of advert-preview"
 }
 
