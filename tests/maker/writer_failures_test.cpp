@@ -167,6 +167,13 @@ bool await_temporary_files(const fs::path& dir, size_t count) {
     return false;
 }
 
+// Where a run's standard error goes: beside the test's folders, not in
+// them, and of this process alone (suites may run side by side).
+fs::path error_file(const std::string& name) {
+    return fs::temp_directory_path() /
+           ("advert-writer-" + std::to_string(getpid()) + "-" + name + ".txt");
+}
+
 size_t lines(const std::string& text) {
     return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
@@ -247,7 +254,7 @@ TEST_P(WriterFailure, NamesTheCauseAndLeavesEveryTargetAsItWas) {
     const Snapshot before = snapshot_of(folder.path);
     Launch launch;
     launch.file_size_limit = c.file_size_limit;
-    const fs::path err = folder.path.parent_path() / (std::string("advert-writer-err-") + c.name);
+    const fs::path err = error_file(std::string("err-") + c.name);
     const Ran run = finish_advert(start_advert(args, err, launch), err);
     EXPECT_EQ(run.signal, 0) << "ended by a signal";
     EXPECT_EQ(run.status, 1) << run.err;
@@ -301,7 +308,7 @@ TEST(WriterFailureInPlace, ADeviceOrAFolderAtATargetIsNamed) {
     fs::remove(folder.path / "site" / "advert.html");
     fs::create_directories(folder.path / "site" / "advert.html" / "inside");
     const Snapshot before = snapshot_of(folder.path);
-    const fs::path err = folder.path.parent_path() / "advert-writer-folder-err";
+    const fs::path err = error_file("folder");
     const Ran run = finish_advert(
         start_advert({"--write-web", (folder.path / "site").string()}, err), err);
     EXPECT_EQ(run.status, 1);
@@ -324,7 +331,7 @@ TEST(WriterFailureInPlace, AFailedRenamePutsTheEarlierFilesBack) {
         GTEST_SKIP() << "no immutable files here (chattr, root and ext4 are needed)";
     }
     const Snapshot before = snapshot_of(folder.path);
-    const fs::path err = folder.path.parent_path() / "advert-writer-rename-err";
+    const fs::path err = error_file("rename");
     const Ran run = finish_advert(
         start_advert({"--write-web", (folder.path / "site").string()}, err), err);
     std::system(("chattr -i " + last.string()).c_str());
@@ -399,7 +406,7 @@ TEST_P(WriterInterrupt, EndsByTheSignalAndLeavesEverythingAsItWas) {
     if (c.with_dos) {
         args.insert(args.end(), {"--write-dos", (folder.path / "OUT.COM").string()});
     }
-    const fs::path err = folder.path.parent_path() / (std::string("advert-writer-signal-") + c.name);
+    const fs::path err = error_file(std::string("signal-") + c.name);
     const pid_t child = start_advert(args, err);
     ASSERT_GT(child, 0);
     // advert.html, advert.wasm and the script's file beside its link.
