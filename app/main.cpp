@@ -24,6 +24,30 @@ std::string written_names(const app::AdvertOptions& advert) {
     return names;
 }
 
+// Why the writers may not write these files, or empty: the DOS program
+// named as one of the page's files, or a page's file that is the --boards
+// or --logo file (the command line has refused the rest).
+std::string named_twice(const app::AdvertOptions& advert,
+                        const std::vector<files::FileBytes>& written) {
+    for (size_t k = 0; k < written.size(); ++k) {
+        const std::string name = files::one_name(written[k].target);
+        for (size_t j = 0; j < k && !name.empty(); ++j) {
+            if (files::one_name(written[j].target) == name) {
+                return "--write-dos: " + written[j].target + " is one of --write-web's files too, "
+                       "and one would replace the other";
+            }
+        }
+        for (const std::string& read : {advert.boards_file, advert.logo_file}) {
+            if (!name.empty() && !read.empty() && files::one_name(read) == name) {
+                return "--write-web: " + written[k].target + " is the " +
+                       (read == advert.boards_file ? "--boards" : "--logo") +
+                       " file; advert never writes over what it reads";
+            }
+        }
+    }
+    return std::string();
+}
+
 // Reads --boards and --logo into the machine's data block and writes the
 // programs asked for, all of them or none. Returns -1 to go on with the
 // show, or the status to end with.
@@ -53,6 +77,10 @@ int prepare_advert(app::Options& options) {
                 written.push_back(std::move(file));
             }
             folders.push_back(advert.write_web);
+        }
+        if (const std::string why = named_twice(advert, written); !why.empty()) {
+            std::cerr << "advert: " << why << " (see advert --help)\n";
+            return 2;
         }
         files::InterruptScope signals;
         try {

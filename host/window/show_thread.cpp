@@ -52,7 +52,6 @@ bool ShowThread::take_input(emu::Machine& machine, std::unique_lock<std::mutex>&
     while (!exchange_.keys.empty()) {
         const DosKey key = exchange_.keys.front();
         exchange_.keys.pop_front();
-        ++exchange_.keys_given;
         machine.press_key(machine.now(), key.first, key.second);
     }
     if (stop_signalled()) {

@@ -176,6 +176,7 @@ int run_window(const show_pc::Settings& show, const WindowOptions& options) {
         auto send_key = [&exchange](const DosKey& key) {
             std::lock_guard lock(exchange.mutex);
             exchange.keys.push_back(key);
+            ++exchange.keys_given;
             exchange.changed.notify_all();
         };
 

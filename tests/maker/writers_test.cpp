@@ -150,6 +150,32 @@ TEST(AdvertCommandLine, RefusalsGiveOneLineAStatusAndNoFile) {
                 << c.what << " left " << name;
         }
     }
+    // A page's file named as the DOS program, or as an input.
+    if (ADVERT_CARRIES_WEB_PAGE) {
+        const std::string my_boards = read_text(boards);
+        std::ofstream(folder.file("advert.dat")) << my_boards;
+        const struct {
+            std::string args;
+            std::string line;
+        } named[] = {
+            {"--write-dos " + folder.file("site/advert.js") + " --write-web " + folder.file("site"),
+             "advert: --write-dos: " + folder.file("site/advert.js") +
+                 " is one of --write-web's files too, and one would replace the other (see advert --help)\n"},
+            {"--boards " + folder.file("advert.dat") + " --write-web " + folder.path.string(),
+             "advert: --write-web: " + folder.file("advert.dat") +
+                 " is the --boards file; advert never writes over what it reads (see advert --help)\n"},
+        };
+        for (const auto& c : named) {
+            const Ran run = advert(c.args, folder);
+            EXPECT_EQ(run.status, 2) << c.args << ": " << run.err;
+            EXPECT_EQ(run.err, c.line);
+            EXPECT_FALSE(fs::exists(folder.file("site"))) << c.args;
+            EXPECT_FALSE(fs::exists(folder.file("advert.html"))) << c.args;
+            EXPECT_EQ(read_text(folder.file("advert.dat")), my_boards) << c.args;
+        }
+        fs::remove(folder.file("advert.dat"));
+    }
+
     const Ran huge = advert("--logo " + folder.file("huge.png") + " --write-dos " + out, folder);
     EXPECT_EQ(huge.err.rfind("advert: " + out + " not written: a 320 x 74 logo does not fit the DOS program", 0), 0u)
         << huge.err;

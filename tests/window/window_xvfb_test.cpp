@@ -549,12 +549,14 @@ std::string held_frame_name(const ::testing::TestParamInfo<size_t>& info) {
 INSTANTIATE_TEST_SUITE_P(Phases, HeldFrame, ::testing::Range<size_t>(0, std::size(kHeldFrames)),
                          held_frame_name);
 
-// Moments of the show that a window reaches and keeps: from frame 105
+// Moments of the show that a window reaches and keeps (frame 21, 0.30 s,
+// is in the zoom): from frame 105
 // (1.50 s) the logo stands whole, from frame 234 (3.34 s) the seven lines
 // too (the fireworks have begun, and draw only onto black).
 constexpr uint64_t kLogoStands = 105;
 constexpr uint64_t kLinesStand = 234;
 constexpr uint64_t kFireworksFrame = 701;
+constexpr uint64_t kZoom = 21;  // 0.30 s
 constexpr PixelBox kOpenWindow{0, 0, 960, 720};
 
 double seconds_of(long long dots) {
@@ -628,7 +630,6 @@ TEST_F(WindowTest, AKeyDuringTheZoomWaitsForTheFireworks) {
     // The key comes while the window shows the zoom (the clock held there
     // until it comes); only the fireworks read it, after the reveal,
     // which ends 3.31 s into the show.
-    constexpr uint64_t kZoom = 21;  // 0.30 s
     Xvfb server;
     Advert advert(server, dir_, {}, {"ADVERT_WINDOW_HOLD_FRAME=" + std::to_string(kZoom)});
     advert.window();
@@ -734,21 +735,21 @@ private:
 };
 
 TEST_F(WindowTest, AltEnterTogglesFullScreenAndNeverReachesTheShow) {
-    // In the fireworks, which end on any key that reaches them (the clock
-    // held there until one does).
+    // In the zoom, the clock held there until a key comes: a key that
+    // Alt+Enter gave the show would wait in its buffer while the show runs on
+    // for three seconds to the fireworks, and the window counts every key it
+    // hands on, so that only Enter alone may be counted.
     Xvfb server;
-    Advert advert(server, dir_, {},
-                  {"ADVERT_WINDOW_HOLD_FRAME=" + std::to_string(kFireworksFrame)});
+    Advert advert(server, dir_, {}, {"ADVERT_WINDOW_HOLD_FRAME=" + std::to_string(kZoom)});
     const Window window = advert.window();
     WindowManager requests(server.display(), true);
-    const Seen seen = await_picture(advert, headless_frame(kFireworksFrame), kOpenWindow,
-                                    kOpenWindow, [&] { requests.serve(window); });
-    ASSERT_EQ(seen.wrong, 0u) << "no fireworks in the window";
+    const Seen seen = await_picture(advert, headless_frame(kZoom), kOpenWindow, kOpenWindow,
+                                    [&] { requests.serve(window); });
+    ASSERT_EQ(seen.wrong, 0u) << "no zoom in the window";
     advert.key(XK_Return, XK_Alt_L);
     EXPECT_EQ(requests.next(window, 20s), 1) << "no request to go full screen";
     advert.key(XK_Return, XK_Alt_L);
     EXPECT_EQ(requests.next(window, 20s), 0) << "no request to leave full screen";
-    EXPECT_FALSE(advert.ended(0ms)) << "Alt+Enter reached the show";
     advert.key(XK_Return);  // Enter alone is a key like any other
     ASSERT_TRUE(advert.ended(60s));
     EXPECT_EQ(advert.status(), 0);

@@ -81,7 +81,7 @@ struct Exchange {
     std::string error;
     uint64_t frames_behind = 0;   // frames the show thread reached late
     uint64_t ended_at = 0;        // the virtual clock when the show ended, in dots
-    uint64_t keys_given = 0;      // DOS keys handed to the show
+    uint64_t keys_given = 0;      // DOS keys the window handed on to the show
 };
 
 }  // namespace host::win
