@@ -196,9 +196,9 @@ void check_files_named_once(const Options& options, const std::vector<std::strin
         bool written;
     };
     std::vector<Named> named;
-    for (const char* option : {"--boards", "--logo"}) {
-        const std::string& file =
-            option[2] == 'b' ? options.advert.boards_file : options.advert.logo_file;
+    const std::pair<const char*, const std::string&> read[] = {
+        {"--boards", options.advert.boards_file}, {"--logo", options.advert.logo_file}};
+    for (const auto& [option, file] : read) {
         if (!file.empty()) {
             named.push_back({option, file, false});
         }
