@@ -278,14 +278,19 @@ test('after a long stall without animation frames the clock is rebased, not run 
     });
     await pause(2500);
     const stood = await page.evaluate(() => window.advert.frame);
-    assert.ok(stood - start <= 1, `${stood - start} frames ran without animation frames`);
-    // The first frame after: caught up, the clock would be 2.5 s (about 175 frames)
-    // further on at once; rebased, it goes on from where it stood, a frame or two, and at
-    // most a quarter of a second of lag.
-    await page.evaluate(() => window.releaseFrames());
-    await waitForStatus(page, `s => s.frame > ${stood}`);
-    const advanced = (await page.evaluate(() => window.advert.frame)) - stood;
-    assert.ok(advanced < 20, `${advanced} frames at once after a stall of 2.5 s`);
+    // (A frame already asked for may still come, and run the frames it is late by.)
+    assert.ok(stood - start < 20, `${stood - start} frames ran without animation frames`);
+    // The first frame drawn after it, seen from the page itself: caught up, the clock
+    // would be 2.5 s (about 175 frames) further on at once; rebased, it goes on from
+    // where it stood, a frame or two.
+    const first = await page.evaluate(() => new Promise((resolve) => {
+        const standing = window.advert.frame;
+        window.releaseFrames();
+        const look = () => (window.advert.frame > standing ? resolve(window.advert.frame - standing)
+                                                            : setTimeout(look, 0));
+        look();
+    }));
+    assert.ok(first < 20, `${first} frames at once after a stall of 2.5 s`);
 });
 
 test('the canvas is 4:3, letterboxed, crisp and filling its window or iframe', async () => {
