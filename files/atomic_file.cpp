@@ -1,6 +1,7 @@
 #include "files/atomic_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -222,19 +223,55 @@ int write_fully(int fd, const std::vector<uint8_t>& bytes) {
     return 0;
 }
 
-// A device or a pipe, written where it is. Opening a pipe waits for its
-// reader, and a signal may end the wait.
+// How long a wait for a pipe lasts before the signal flag is looked at
+// again: the flag is set by a handler, and a signal that comes just after
+// a look and before a blocking call would not end that call.
+constexpr int kPipeWaitMs = 10;
+
+void wait_a_little(int fd) {
+    if (fd >= 0) {
+        pollfd ready{fd, POLLOUT, 0};
+        poll(&ready, 1, kPipeWaitMs);
+    } else {
+        poll(nullptr, 0, kPipeWaitMs);
+    }
+}
+
+// A device or a pipe, written where it is. A pipe is opened and written
+// without blocking, in short waits between which a noted signal is looked
+// at: a pipe nobody reads (yet) holds the writing up, never the signal.
 int write_in_place(const std::string& destination, const std::vector<uint8_t>& bytes) {
     int fd = -1;
-    while ((fd = open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC)) < 0) {
-        if (errno != EINTR) {
-            return errno;
+    while ((fd = open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK)) < 0) {
+        if (errno != ENXIO && errno != EINTR) {
+            return errno;  // ENXIO: a pipe with no reader yet
         }
         check_interrupt();
+        wait_a_little(-1);
     }
-    const int wrote = write_fully(fd, bytes);
-    const int closed = close(fd) == 0 ? 0 : errno;
-    return wrote != 0 ? wrote : closed;
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    } closer{fd};
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0) {
+            if (errno != EAGAIN && errno != EINTR) {
+                return errno;
+            }
+            check_interrupt();
+            wait_a_little(fd);
+            continue;
+        }
+        done += static_cast<size_t>(wrote);
+    }
+    closer.fd = -1;
+    return close(fd) == 0 ? 0 : errno;
 }
 
 // A name of its own beside the file, for keeping the file under it: made
