@@ -6,9 +6,11 @@
 #include <charconv>
 #include <cmath>
 #include <iostream>
+#include <stdexcept>
 #include <type_traits>
 
 #include "assets/advert_data.h"
+#include "files/atomic_file.h"
 #include "maker/logo_png.h"
 
 namespace app {
@@ -139,6 +141,138 @@ std::string logo_limit_text() {
            ", " + widest(60) + ", " + widest(most / advert::kLogoMaxWidth) + ")";
 }
 
+// The ways a run goes, by what it is asked to make.
+enum Run : unsigned {
+    kWindow = 1u << 0,       // the show in a window: no option asks for it
+    kHeadless = 1u << 1,     // --headless
+    kScreenshots = 1u << 2,  // --screenshot, which runs without a window
+    kRecord = 1u << 3,       // --record
+    kTerminal = 1u << 4,     // --terminal: the show played in the terminal
+    kWrite = 1u << 5,        // --write-dos, --write-web, --write-ansi: files made, no show run here
+};
+constexpr unsigned kShowRuns = kWindow | kHeadless | kScreenshots | kRecord;
+constexpr unsigned kPlays = kShowRuns | kTerminal;
+constexpr unsigned kEveryRun = kPlays | kWrite;
+
+// Which runs each option acts in. Anywhere else it would do nothing, and is
+// refused in one line: "OPTION: only for WHERE, and <what the run does>".
+// Every option has its row (a new one without is a programming error, found
+// at the first parse).
+struct Acts {
+    const char* option;
+    unsigned runs;
+    const char* where;
+    const char* hint = "";
+};
+const Acts kWhereOptionsAct[] = {
+    {"--screenshot", kShowRuns, "a show that runs here outside the terminal"},
+    {"--at", kShowRuns, "a show that runs here outside the terminal"},
+    {"--key-at", kPlays, "a show that runs here"},
+    {"--machine", kPlays, "a show that runs here"},
+    // The web page carries the heap it is given; --write-dos refuses it
+    // below (the DOS program's heap is what DOS gives it).
+    {"--memory", kEveryRun, ""},
+    {"--speed", kPlays, "a show that runs here"},
+    {"--headless", kHeadless | kScreenshots | kRecord, "a show that runs here outside the terminal"},
+    {"--fullscreen", kWindow, "the window"},
+    {"--scale", kWindow, "the window"},
+    {"--square-pixels", kWindow, "the window"},
+    {"--record", kShowRuns, "a show that runs here outside the terminal"},
+    {"--length", kRecord, "--record", " (elsewhere a key press is --key-at SECONDS)"},
+    {"--boards", kEveryRun, ""},
+    {"--boards-encoding", kEveryRun, ""},
+    {"--logo", kEveryRun, ""},
+    {"--fit-logo", kEveryRun, ""},
+    {"--line-colours", kEveryRun, ""},
+    {"--end-after", kEveryRun, ""},
+    {"--write-dos", kWrite, ""},
+    {"--write-web", kWrite, ""},
+    {"--write-ansi", kWrite, ""},
+    {"--terminal", kTerminal, "the terminal"},
+    {"--terminal-type", kTerminal, "--terminal"},
+    {"--baud", kTerminal, "--terminal"},
+    {"--door32", kTerminal, "--terminal"},
+};
+
+const Acts* row_of(const std::string& option) {
+    for (const Acts& row : kWhereOptionsAct) {
+        if (option == row.option) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// What the run does, for the refusal of an option it does not take.
+std::string what_it_does(Run run, const CLI::App& app) {
+    switch (run) {
+        case kWindow:
+            return "the show runs in the window";
+        case kHeadless:
+            return "--headless runs without a window";
+        case kScreenshots:
+            return "--screenshot runs without a window";
+        case kRecord:
+            return "--record runs without a window";
+        case kTerminal:
+            return "--terminal plays the show in the terminal";
+        case kWrite:
+            break;
+    }
+    return app.count("--write-dos") > 0   ? "--write-dos writes a program and runs no show"
+           : app.count("--write-web") > 0 ? "--write-web writes a page and runs no show"
+                                          : "--write-ansi writes a still screen and runs no show";
+}
+
+// Refuses two options that write one file (the second would replace the
+// first), or a file written over one that is read.
+void check_files_named_once(const Options& options, const std::vector<std::string>& screenshots) {
+    struct Named {
+        const char* option;
+        std::string file;
+        bool written;
+    };
+    std::vector<Named> named;
+    const std::pair<const char*, const std::string&> read[] = {
+        {"--boards", options.advert.source.boards_file}, {"--logo", options.advert.source.logo_file}};
+    for (const auto& [option, file] : read) {
+        if (!file.empty()) {
+            named.push_back({option, file, false});
+        }
+    }
+    if (!options.record.file.empty()) {
+        named.push_back({"--record", options.record.file, true});
+    }
+    if (!options.advert.write_dos.empty()) {
+        named.push_back({"--write-dos", options.advert.write_dos, true});
+    }
+    if (!options.advert.write_ansi.empty()) {
+        named.push_back({"--write-ansi", options.advert.write_ansi, true});
+    }
+    for (const std::string& file : screenshots) {
+        named.push_back({"--screenshot", file, true});
+    }
+    for (size_t k = 0; k < named.size(); ++k) {
+        const std::string name = files::one_name(named[k].file);
+        for (size_t j = 0; j < k && !name.empty(); ++j) {
+            if (!named[k].written && !named[j].written) {
+                continue;
+            }
+            if (files::one_name(named[j].file) != name) {
+                continue;
+            }
+            if (named[j].written) {
+                throw CLI::ValidationError(
+                    named[k].option, named[k].file + " is named twice (by " + named[j].option +
+                                         " too), and the second file would replace the first");
+            }
+            throw CLI::ValidationError(named[k].option,
+                                       named[k].file + " is the " + named[j].option +
+                                           " file; advert never writes over what it reads");
+        }
+    }
+}
+
 }  // namespace
 
 std::optional<int64_t> decimal_integer(std::string_view text, int64_t low, int64_t high) {
@@ -233,7 +367,8 @@ ParseResult parse_options(int argc, char** argv) {
                    "Your board list: a text file of seven lines, each at most 25\n"
                    "characters of code page 437 (spaces at a line's end do not count;\n"
                    "a blank line is a row of spaces)")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(file_name_check(false));
     app.add_option("--boards-encoding", encoding,
                    "How the boards file is written: utf-8, or cp437 (code page 437, a\n"
                    "byte a character, as DOS keeps text)")
@@ -243,7 +378,8 @@ ParseResult parse_options(int argc, char** argv) {
     app.add_option("--logo", source.logo_file,
                    "Your logo: a PNG " + logo_limit_text() + ", which plays on every\n"
                    "target, in its own colours (74 of them; more are reduced to 74)")
-        ->type_name("FILE.png");
+        ->type_name("FILE.png")
+        ->check(file_name_check(false));
     app.add_flag("--fit-logo", source.fit_logo,
                  "Scale a larger logo down to the largest size at its shape instead of\n"
                  "refusing it");
@@ -261,12 +397,15 @@ ParseResult parse_options(int argc, char** argv) {
                                       "a whole number of seconds " +
                                           range_text(1, advert::kMaxEndSeconds) + " is"));
     app.add_option("--write-dos", options.advert.write_dos,
-                   "Write a DOS program that shows the advert (with --boards, --logo) and end")
-        ->type_name("OUT.COM");
+                   "Write a DOS program that shows the advert (with --boards, --logo) and\n"
+                   "end; with --write-web or --write-ansi, all are written or none")
+        ->type_name("OUT.COM")
+        ->check(file_name_check(false));
     app.add_option("--write-web", options.advert.write_web,
                    "Write the web page's folder that plays the advert (with --boards,\n"
-                   "--logo) and end")
-        ->type_name("DIR");
+                   "--logo) and end; its files are replaced all at once or not at all")
+        ->type_name("DIR")
+        ->check(file_name_check(false));
     app.add_option("--write-ansi", options.advert.write_ansi,
                    "Write the advert (with --boards, --logo) as a still 80-column CP437\n"
                    "ANSI screen with a SAUCE record, and end")
@@ -302,6 +441,13 @@ ParseResult parse_options(int argc, char** argv) {
         }
     }
 
+    for (const CLI::Option* option : app.get_options()) {
+        const std::vector<std::string>& names = option->get_lnames();
+        if (!names.empty() && names[0] != "help" && names[0] != "version" &&
+            row_of("--" + names[0]) == nullptr) {
+            throw std::logic_error("--" + names[0] + " has no row in kWhereOptionsAct");
+        }
+    }
     try {
         app.parse(argc, argv);
         for (const CLI::Option* option : app.get_options()) {
@@ -314,34 +460,34 @@ ParseResult parse_options(int argc, char** argv) {
             throw CLI::ValidationError("--screenshot and --at",
                                        "each --screenshot needs its own --at");
         }
-        const bool recording = app.count("--record") > 0;
-        if (recording || options.headless || !files.empty()) {
-            const char* mode = recording ? "--record" : files.empty() ? "--headless" : "--screenshot";
-            for (const char* name : {"--fullscreen", "--scale", "--square-pixels"}) {
-                if (app.count(name) > 0) {
-                    throw CLI::ValidationError(
-                        name, std::string("only for the window, and ") + mode + " runs without one");
-                }
+        const Run run =
+            app.count("--write-dos") + app.count("--write-web") + app.count("--write-ansi") > 0 ? kWrite
+            : options.terminal                                                                   ? kTerminal
+            : app.count("--record") > 0                                                          ? kRecord
+            : !files.empty()                                                                     ? kScreenshots
+            : options.headless                                                                   ? kHeadless
+                                                                                                 : kWindow;
+        for (const CLI::Option* option : app.get_options()) {
+            if (option->get_lnames().empty() || option->get_lnames()[0] == "help" ||
+                option->get_lnames()[0] == "version" || option->count() == 0) {
+                continue;
+            }
+            const Acts& row = *row_of("--" + option->get_lnames()[0]);
+            if ((row.runs & run) == 0) {
+                throw CLI::ValidationError(row.option, std::string("only for ") + row.where +
+                                                           ", and " + what_it_does(run, app) +
+                                                           row.hint);
             }
         }
-        if (options.terminal) {
-            for (const char* name : {"--screenshot", "--record", "--headless", "--fullscreen",
-                                     "--scale", "--square-pixels"}) {
-                if (app.count(name) > 0) {
+        if (run == kRecord) {
+            for (const std::string& text : key_times) {
+                if (!decimal_real(text, 0, kMaxLength)) {
                     throw CLI::ValidationError(
-                        name, "not with --terminal, which plays the show in the terminal");
+                        "--key-at", text + " is out of range; a recording ends by " +
+                                        std::to_string(kMaxLength) + " s, so " +
+                                        range_text(0, kMaxLength) + " seconds are expected");
                 }
             }
-        } else {
-            for (const char* name : {"--terminal-type", "--baud", "--door32"}) {
-                if (app.count(name) > 0) {
-                    throw CLI::ValidationError(name, "only for --terminal");
-                }
-            }
-        }
-        if (app.count("--length") > 0 && !recording) {
-            throw CLI::ValidationError(
-                "--length", "only for --record (elsewhere a key press is --key-at SECONDS)");
         }
         if (app.count("--write-dos") > 0 && app.count("--memory") > 0) {
             throw CLI::ValidationError(
@@ -351,6 +497,7 @@ ParseResult parse_options(int argc, char** argv) {
             throw CLI::ValidationError("--length and --key-at",
                                        "both set the key press of a recording; give one");
         }
+        check_files_named_once(options, files);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         return {std::nullopt, 0};

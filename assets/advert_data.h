@@ -69,11 +69,24 @@ constexpr uint16_t read16(const uint8_t* at) {
     return static_cast<uint16_t>(at[0] | (at[1] << 8));
 }
 
+// The colours a logo may use: any but those that the fireworks draw with
+// and erase wherever they still stand, the rocket's (15) and sixteen from
+// each burst's base colour (64, 115, 131, 162, 50 and 72, in
+// effects/particle_tables.cpp). A logo pixel of one would be drawn over or
+// erased. This is the one rule about a logo's colours: the check below (the
+// writers' and the web page's), the PNG reader and its nearest-colour
+// matching all ask it.
+#define ADVERT_LOGO_COLOURS "any colour but 15, 50-87, 115-146 and 162-177"
+constexpr bool logo_colour_allowed(uint8_t colour) {
+    return !(colour == 15 || (colour >= 50 && colour <= 87) || (colour >= 115 && colour <= 146) ||
+             (colour >= 162 && colour <= 177));
+}
+
 // Why the bytes are not a block the show can use, or null when they are:
 // the mark, a size that matches the logo and the bytes given, a logo within
-// 320 × 74, an end time of at most an hour, seven board lines of exactly 25
-// characters, none of them NUL, each followed by NULs to the end of its
-// slot, and palette levels of 6 bits.
+// 320 × 74 in the colours a logo may use, an end time of at most an hour,
+// seven board lines of exactly 25 characters, none of them NUL, each
+// followed by NULs to the end of its slot, and palette levels of 6 bits.
 constexpr const char* check_advert_block(const uint8_t* bytes, uint32_t length) {
     if (length < kBlockLogoOffset) {
         return "shorter than the block's header, board lines and palette";
@@ -109,6 +122,13 @@ constexpr const char* check_advert_block(const uint8_t* bytes, uint32_t length) 
             if ((slot[c] == 0) != (c >= static_cast<int16_t>(kBoardTextLength))) {
                 return "a board line is not 25 characters followed by NULs";
             }
+        }
+    }
+    const uint32_t pixels = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
+    for (uint32_t k = 0; k < pixels; ++k) {
+        if (!logo_colour_allowed(bytes[kBlockLogoOffset + k])) {
+            return "a logo pixel has a colour that the fireworks draw with or erase; a logo may "
+                   "use " ADVERT_LOGO_COLOURS;
         }
     }
     return nullptr;

@@ -2,8 +2,10 @@
 #ifndef ADVERT_FILES_ATOMIC_FILE_H
 #define ADVERT_FILES_ATOMIC_FILE_H
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace files {
 
@@ -29,6 +31,13 @@ Beside create_beside(const std::string& target);
 // whose end does not exist yet leads to that name). Throws
 // std::runtime_error for a loop of links.
 std::string follow_links(const std::string& path);
+
+// The file a name leads to as one name: absolute, its links followed and
+// "." and ".." resolved, so that two names of one file compare equal (a
+// file that is not there yet included); empty for a device or a pipe, which
+// loses nothing when written twice. For refusing a file named twice, or an
+// output named as an input.
+std::string one_name(const std::string& path);
 
 // Makes sure what has been written to the file reaches the disk: fsync and
 // close. Returns 0, or the errno of the failure.
@@ -56,6 +65,26 @@ private:
     std::string temporary_;
     FILE* stream_ = nullptr;
 };
+
+// The bytes of one file of a set written together.
+struct FileBytes {
+    std::string target;
+    std::vector<uint8_t> bytes;
+};
+
+// Writes the files as one: each under a temporary name beside its target (as
+// create_beside makes it), synchronised to the disk, and only when every one
+// is complete are they renamed onto their targets. The folders, when
+// missing, are made first (with those above them). A failure, or a signal
+// noted by an InterruptScope (files/interrupt.h), leaves every target and
+// folder as it was: the temporary files are removed, the folders made are
+// removed again, and should a rename fail, the targets already replaced get
+// their earlier files back (kept under a second name until the end). A
+// target that is a device or a pipe is written in place once the others are
+// complete. Throws std::runtime_error "cannot write TARGET: why" (or
+// "cannot make the folder ..."), or Interrupted.
+void write_together(const std::vector<FileBytes>& files,
+                    const std::vector<std::string>& folders = {});
 
 }  // namespace files
 

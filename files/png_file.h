@@ -2,7 +2,9 @@
 #ifndef ADVERT_FILES_PNG_FILE_H
 #define ADVERT_FILES_PNG_FILE_H
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "emu/machine.h"
 
@@ -14,6 +16,10 @@ namespace files {
 // written under a temporary name and renamed). Throws std::runtime_error
 // with a one-line reason on failure.
 void write_screen_png(const std::string& path, const emu::Screen& screen);
+
+// The same PNG's bytes, for files::write_together. Throws std::runtime_error
+// when libpng fails.
+std::vector<uint8_t> screen_png(const emu::Screen& screen);
 
 }  // namespace files
 

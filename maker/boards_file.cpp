@@ -5,11 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "assets/advert_data.h"
+#include "maker/input_file.h"
 
 namespace maker {
 
@@ -17,6 +16,10 @@ namespace {
 
 constexpr size_t kRows = 7;
 constexpr size_t kWidth = advert::kBoardTextLength;
+// The most a boards file is read of. Its seven lines of 25 characters are
+// at most 542 bytes (a byte order mark, three bytes a character in UTF-8,
+// CR LF); the rest is room for the spaces that may end a line.
+constexpr size_t kMostBoardsBytes = 4096;
 
 std::string hex_code(char32_t c) {
     char text[16];
@@ -200,16 +203,9 @@ BoardRows parse_boards(std::string_view text, const std::string& name, BoardsEnc
 }
 
 BoardRows read_boards_file(const std::string& path, BoardsEncoding encoding) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw AdvertFileError(path + ": cannot be read: " + std::strerror(errno));
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        throw AdvertFileError(path + ": cannot be read: " + std::strerror(errno));
-    }
-    return parse_boards(text.str(), path, encoding);
+    return parse_boards(read_input_file(path, kMostBoardsBytes, "a board list is a text file of seven lines",
+                                        "seven lines of 25 characters hold far less"),
+                        path, encoding);
 }
 
 }  // namespace maker

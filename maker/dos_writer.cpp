@@ -1,10 +1,8 @@
 #include "maker/dos_writer.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 #include "assets/advert_data.h"
-#include "files/atomic_file.h"
 #include "maker/boards_file.h"
 #include "maker/embedded.h"
 
@@ -60,15 +58,6 @@ std::vector<uint8_t> dos_program(const std::vector<uint8_t>& block) {
     std::vector<uint8_t> program(stub, stub + offset);
     program.insert(program.end(), block.begin(), block.end());
     return program;
-}
-
-void write_dos_program(const std::string& path, const std::vector<uint8_t>& block) {
-    const std::vector<uint8_t> program = dos_program(block);
-    files::AtomicFile file(path);
-    if (std::fwrite(program.data(), 1, program.size(), file.stream()) != program.size()) {
-        file.fail("cannot be written");
-    }
-    file.commit();
 }
 
 }  // namespace maker

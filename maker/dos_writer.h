@@ -5,7 +5,6 @@
 #define ADVERT_MAKER_DOS_WRITER_H
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace maker {
@@ -19,13 +18,11 @@ uint32_t dos_heap_needed(uint32_t width, uint32_t height);
 // block (which the start-up places above the stack) to FFF0h.
 uint32_t dos_heap_capacity(uint32_t block_size);
 
-// The bytes of the DOS program with the block. Throws AdvertFileError
-// (maker/boards_file.h) with one line when the show would not fit the
-// program's heap.
+// The bytes of the DOS program with the block (files::write_together
+// writes them, with the web page's files when both are asked for). Throws
+// AdvertFileError (maker/boards_file.h) with one line when the show would
+// not fit the program's heap.
 std::vector<uint8_t> dos_program(const std::vector<uint8_t>& block);
-
-// Writes it to path beside its target and renames it when complete.
-void write_dos_program(const std::string& path, const std::vector<uint8_t>& block);
 
 }  // namespace maker
 

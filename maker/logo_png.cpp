@@ -3,27 +3,22 @@
 #include <png.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <memory>
+#include <string>
 
 #include "assets/advert_data.h"
-#include "effects/fireworks.h"
 #include "emu/dac_colour.h"
 #include "emu/machine.h"
 #include "maker/boards_file.h"
 #include "maker/dos_writer.h"
+#include "maker/input_file.h"
 #include "maker/logo_colours.h"
 
 namespace maker {
 
 namespace {
-
-constexpr uint8_t kRocketColour = 15;
-constexpr uint8_t kHalfOpaque = 128;
 
 // The seven text lines of 25 characters, 8 × 16 pixels each: what the
 // emulated runtime's heap holds beside the two picture buffers.
@@ -43,9 +38,25 @@ void on_error(png_structp png, png_const_charp message) {
 
 void on_warning(png_structp, png_const_charp) {}
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
+// The most a logo's PNG is read of: a picture that --fit-logo scales down
+// may be large, but a PNG past 16 MiB is no logo's; the bound also ends a
+// pipe or a device that never ends.
+constexpr size_t kMostPngBytes = 16 * 1024 * 1024;
+
+// libpng reads the file's bytes from memory.
+struct Bytes {
+    const std::string& data;
+    size_t at = 0;
 };
+
+void read_bytes(png_structp png, png_bytep out, png_size_t length) {
+    auto* bytes = static_cast<Bytes*>(png_get_io_ptr(png));
+    if (length > bytes->data.size() - bytes->at) {
+        png_error(png, "the file ends too soon");
+    }
+    std::memcpy(out, bytes->data.data() + bytes->at, length);
+    bytes->at += length;
+}
 
 std::string thousands(uint32_t n) {
     const std::string digits = std::to_string(n);
@@ -73,18 +84,6 @@ const std::array<uint8_t, kLogoEntryCount> kLogoEntries = [] {
     return entries;
 }();
 
-bool fireworks_colour(uint8_t colour) {
-    if (colour == kRocketColour) {
-        return true;
-    }
-    for (int16_t base : advert::burst_colours) {
-        if (colour >= base && colour < base + advert::kBurstSteps) {
-            return true;
-        }
-    }
-    return false;
-}
-
 uint8_t nearest_dac_level(uint8_t value) {
     uint8_t best = 0;
     int best_distance = 256;
@@ -99,15 +98,14 @@ uint8_t nearest_dac_level(uint8_t value) {
 }
 
 Picture read_png_picture(const std::string& path) {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        throw AdvertFileError(path + ": cannot be read: " + std::strerror(errno));
-    }
-    unsigned char signature[8] = {};
-    if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature ||
-        png_sig_cmp(signature, 0, sizeof signature) != 0) {
+    const std::string file =
+        read_input_file(path, kMostPngBytes, "a logo is a PNG file", "no logo's picture needs more");
+    constexpr size_t kSignature = 8;
+    if (file.size() < kSignature ||
+        png_sig_cmp(reinterpret_cast<png_const_bytep>(file.data()), 0, kSignature) != 0) {
         throw AdvertFileError(path + ": not a PNG file");
     }
+    Bytes bytes{file, kSignature};
 
     Reader r;
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r.reason, on_error, on_warning);
@@ -120,8 +118,8 @@ Picture read_png_picture(const std::string& path) {
     if (setjmp(png_jmpbuf(r.png))) {
         throw AdvertFileError(path + ": a broken PNG file (" + r.reason + ")");
     }
-    png_init_io(r.png, file.get());
-    png_set_sig_bytes(r.png, sizeof signature);
+    png_set_read_fn(r.png, &bytes, read_bytes);
+    png_set_sig_bytes(r.png, kSignature);
     // A picture far larger than any logo is not read into memory at all.
     png_set_user_limits(r.png, 16384, 16384);
     png_read_info(r.png, r.info);

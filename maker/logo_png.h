@@ -20,11 +20,6 @@ using Levels = std::array<uint8_t, 3>;
 constexpr size_t kLogoEntryCount = 74;
 extern const std::array<uint8_t, kLogoEntryCount> kLogoEntries;
 
-// Colours the fireworks use: the rocket's (15) and the 16 of each burst
-// (from each base colour of the burst table on). A logo pixel of one of
-// them would be drawn over or erased.
-bool fireworks_colour(uint8_t colour);
-
 // The 6-bit DAC level that shows nearest to an 8-bit level (the screen
 // shows level v as (v << 2) | (v >> 4)); the lower one on a tie.
 uint8_t nearest_dac_level(uint8_t value);
@@ -62,7 +57,7 @@ struct Picture {
 };
 
 // Reads any PNG (indexed ones with their PLTE and tRNS, grey, 16-bit,
-// interlaced) as 8-bit RGBA. Throws AdvertFileError (maker/boards_file.h)
+// interlaced) as 8-bit RGBA, a file of at most 16 MiB. Throws AdvertFileError (maker/boards_file.h)
 // with a one-line reason.
 Picture read_png_picture(const std::string& path);
 

@@ -9,18 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "files/atomic_file.h"
+
 namespace maker {
 
 constexpr const char* kWebDataFile = "advert.dat";
 
-// Makes the folder when it is missing and writes advert.html (its script
-// tag naming advert.dat, and the heap when one is given: data-memory),
-// advert.js, advert.wasm and advert.dat into it, each beside its target
-// and renamed when complete. Throws std::runtime_error with one line when
-// a file cannot be written or when this program was built without the
-// page.
-void write_web_site(const std::string& folder, const std::vector<uint8_t>& block,
-                    std::optional<uint32_t> memory = std::nullopt);
+// The files of the folder: advert.html (its script tag naming advert.dat,
+// and the heap when one is given: data-memory), advert.js, advert.wasm and
+// advert.dat, for files::write_together to write all at once, the folder
+// made when it is missing. Throws std::runtime_error with one line when this
+// program was built without the page.
+std::vector<files::FileBytes> web_site_files(const std::string& folder,
+                                             const std::vector<uint8_t>& block,
+                                             std::optional<uint32_t> memory = std::nullopt);
 
 }  // namespace maker
 

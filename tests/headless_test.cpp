@@ -95,7 +95,7 @@ TEST_F(Scratch, RefusedValuesAndCombinationsSayWhy) {
     const std::string gif = at("x.gif");
     const struct {
         std::string args;
-        const char* says;
+        std::string says;
     } cases[] = {
         {"--record " + gif + " --length nan", "--length: nan is not a number"},
         {"--record " + gif + " --length NaN", "--length: NaN is not a number"},
@@ -131,6 +131,40 @@ TEST_F(Scratch, RefusedValuesAndCombinationsSayWhy) {
         {"--headless --key-at 1 --length 5", "--length: only for --record"},
         {"--length 5", "--length: only for --record"},
         {"--record " + gif + " --length 5 --key-at 3", "--length and --key-at"},
+        // A recording ends by 3600 s: a key press after that is none.
+        {"--record " + gif + " --key-at 3601", "--key-at: 3601 is out of range; a recording ends by 3600 s"},
+        {"--record " + gif + " --key-at 2 --key-at 3600.5", "--key-at: 3600.5 is out of range"},
+        // Empty names, as for --screenshot and --record.
+        {"--write-dos ''", "--write-dos: a file name is expected"},
+        {"--write-web ''", "--write-web: a file name is expected"},
+        {"--boards ''", "--boards: a file name is expected"},
+        {"--logo ''", "--logo: a file name is expected"},
+        // A writer runs no show: what only a show takes is refused.
+        {"--write-dos " + at("Y.COM") + " --screenshot " + at("y.png") + " --at 1",
+         "--screenshot: only for a show that runs here outside the terminal, and --write-dos writes a program and runs no show"},
+        {"--write-dos " + at("Y.COM") + " --record " + gif, "--record: only for a show that runs here"},
+        {"--write-dos " + at("Y.COM") + " --fullscreen", "--fullscreen: only for the window, and --write-dos"},
+        {"--write-dos " + at("Y.COM") + " --memory 30000", "--memory: not for --write-dos"},
+        {"--write-dos " + at("Y.COM") + " --machine ega", "--machine: only for a show that runs here"},
+        {"--write-dos " + at("Y.COM") + " --speed 3000", "--speed: only for a show that runs here"},
+        {"--write-dos " + at("Y.COM") + " --key-at 3", "--key-at: only for a show that runs here"},
+        {"--write-dos " + at("Y.COM") + " --headless", "--headless: only for a show that runs here"},
+        {"--write-web " + at("site") + " --speed 3000",
+         "--speed: only for a show that runs here, and --write-web writes a page and runs no show"},
+        {"--write-ansi " + at("A.ANS") + " --fullscreen",
+         "--fullscreen: only for the window, and --write-ansi writes a still screen and runs no show"},
+        {"--write-web " + at("site") + " --write-dos " + at("Y.COM") + " --length 3",
+         "--length: only for --record, and --write-dos"},
+        // One file named twice: the second would replace the first; and
+        // nothing is written over what is read.
+        {"--screenshot " + at("a.png") + " --at 1 --screenshot " + at("a.png") + " --at 2",
+         "--screenshot: " + at("a.png") + " is named twice (by --screenshot too)"},
+        {"--screenshot " + at("a.png") + " --at 1 --screenshot " + (dir / "." / "a.png").string() + " --at 2",
+         "is named twice"},
+        {"--record " + gif + " --screenshot " + gif + " --at 1", "is named twice (by --record too)"},
+        {"--boards " + at("a.png") + " --screenshot " + at("a.png") + " --at 1",
+         "--screenshot: " + at("a.png") + " is the --boards file; advert never writes over what it reads"},
+        {"--logo " + at("Y.COM") + " --write-dos " + at("Y.COM"), "is the --logo file"},
     };
     for (const auto& c : cases) {
         const Outcome outcome = run_advert(c.args);
@@ -402,6 +436,18 @@ TEST_F(Scratch, TwoRunsWriteIdenticalFiles) {
     EXPECT_EQ(bytes_of(at("a1.png")), bytes_of(at("b1.png")));
     EXPECT_EQ(bytes_of(at("a2.png")), bytes_of(at("b2.png")));
     EXPECT_NE(bytes_of(at("a1.png")), bytes_of(at("a2.png")));
+}
+
+// Standard output as the file, a pipe here: written where it is, the same
+// bytes as a file's.
+TEST_F(Scratch, AScreenshotGoesToStandardOutputThroughAPipe) {
+    ASSERT_EQ(run_advert("--screenshot " + at("file.png") + " --at 3.4").status, 0);
+    const std::string piped = std::string(ADVERT_BINARY) +
+                              " --screenshot /dev/stdout --at 3.4 </dev/null | cat >" +
+                              at("piped.png");
+    ASSERT_EQ(std::system(piped.c_str()), 0);
+    EXPECT_EQ(bytes_of(at("piped.png")), bytes_of(at("file.png")));
+    EXPECT_GT(bytes_of(at("file.png")).size(), 100u);
 }
 
 TEST_F(Scratch, UnwritableScreenshotFailsCleanly) {

@@ -3,7 +3,8 @@
 // the same time in its cheapest window (output=surface, scaler=none: the
 // 320 × 200 picture as it is) at cycles=fixed 1000, the pace of the show's
 // own default. Prints the CPU time of each process (and of the X server),
-// advert's late frames and the time from its start to its first frame.
+// advert's late frames, the time from its start to its first frame and
+// from SIGTERM to its end.
 //
 //   window_bench [SECONDS]     (default 30)
 //
@@ -103,8 +104,15 @@ Run run_advert(const fs::path& dir, double seconds, const std::string& present) 
     if (waitpid(pid, nullptr, WNOHANG) == pid) {
         throw std::runtime_error("advert ended before the time was up");
     }
-    stop(pid, SIGTERM);  // as a closed window: the figures are written at the end
+    // As a closed window: the figures are written at the end, which comes
+    // at once.
+    const Clock::time_point asked = Clock::now();
+    stop(pid, SIGTERM);
+    char ended[32];
+    std::snprintf(ended, sizeof ended, "%.1f",
+                  std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
     run.figures = read_figures(stats);
+    run.figures["end_ms"] = ended;
     const auto first = run.figures.find("first_present_monotonic_ns");
     if (first != run.figures.end()) {
         const double at_ns = std::stod(first->second);
@@ -226,6 +234,8 @@ int main(int argc, char** argv) {
                     std::atof(figure(advert, "worst_lateness_ns").c_str()) / 1e6);
         std::printf("advert time from start to first frame: %s ms (goal: under 50 ms)\n",
                     figure(advert, "first_frame_ms").c_str());
+        std::printf("advert time from SIGTERM to its end: %s ms (goal: under 100 ms)\n",
+                    figure(advert, "end_ms").c_str());
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "window_bench: %s (files kept in %s)\n", failure.what(),
                      dir.c_str());

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "emu/vga_timing.h"
-#include "host/record/interrupt.h"
+#include "files/interrupt.h"
 
 namespace host::record {
 
@@ -24,7 +24,7 @@ Capture capture_show(const show_pc::Settings& show, const FrameSink& sink, bool 
     bool started = false;
     show_pc::Hooks hooks;
     hooks.frame = [&](emu::Machine& m, uint64_t boundary) {
-        check_interrupt();
+        files::check_interrupt();
         if (m.video_mode() == kGraphicsMode) {
             if (!started) {
                 started = true;

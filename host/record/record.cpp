@@ -17,7 +17,7 @@
 #include "host/record/capture.h"
 #include "host/record/colour_plan.h"
 #include "host/record/gif_writer.h"
-#include "host/record/interrupt.h"
+#include "files/interrupt.h"
 #include "host/record/progress.h"
 #include "host/record/video_writer.h"
 
@@ -137,7 +137,7 @@ int run_record(const show_pc::Settings& settings, const RecordOptions& options,
     }
     int interrupted = 0;
     {
-        record::InterruptScope signals;
+        files::InterruptScope signals;
         try {
             // Screenshots come from a run of the same show (it is
             // deterministic) and are written once the recording is.
@@ -154,7 +154,7 @@ int run_record(const show_pc::Settings& settings, const RecordOptions& options,
             const int status = record_show(show, options, *format);
             write_screenshots(screenshots, shots.screens);
             return status;
-        } catch (const record::Interrupted& stop) {
+        } catch (const files::Interrupted& stop) {
             interrupted = stop.signal;
         } catch (const std::runtime_error& error) {
             std::cerr << "advert: " << error.what() << '\n';
@@ -163,7 +163,7 @@ int run_record(const show_pc::Settings& settings, const RecordOptions& options,
     }
     std::cerr << "advert: recording interrupted; " << options.file
               << " was not written\n";
-    record::die_by(interrupted);
+    files::die_by(interrupted);
 }
 
 }  // namespace host

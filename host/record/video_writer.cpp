@@ -14,7 +14,7 @@
 
 #include "emu/vga_timing.h"
 #include "files/atomic_file.h"
-#include "host/record/interrupt.h"
+#include "files/interrupt.h"
 
 extern char** environ;
 
@@ -269,7 +269,7 @@ void VideoWriter::add(const emu::Screen& screen) {
         }
         if (wrote < 0) {
             if (errno == EINTR) {
-                check_interrupt();
+                files::check_interrupt();
                 continue;
             }
             if (errno == EPIPE) {
@@ -296,7 +296,7 @@ void VideoWriter::finish() {
         if (errno != EINTR) {
             fail_from_ffmpeg(std::strerror(errno));
         }
-        check_interrupt();
+        files::check_interrupt();
     }
     child_ = -1;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {

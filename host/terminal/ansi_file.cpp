@@ -132,7 +132,7 @@ std::string sauce_date() {
 
 }  // namespace
 
-void write_ansi_advert(const std::string& file, const show_pc::Settings& given) {
+std::vector<uint8_t> ansi_advert(const show_pc::Settings& given) {
     // The show with a key waiting from the start: the fireworks end before
     // their first pass and the screen the reveal left is the last picture.
     // The frame buffer keeps it through the switch back to text mode; the
@@ -168,7 +168,7 @@ void write_ansi_advert(const std::string& file, const show_pc::Settings& given) 
     source.font = font_machine.memory() + 0xC0000 + 0x1700;
     const std::vector<uint8_t>& block = settings.machine.data;
     if (advert::check_advert_block(block.data(), static_cast<uint32_t>(block.size())) != nullptr) {
-        throw std::runtime_error(file + " not written: the advert's data block is broken");
+        throw std::runtime_error("the advert's data block is broken");
     }
     for (int k = 0; k < advert::kBoardLines; ++k) {
         source.board_lines[k] = block.data() + advert::kBlockBoardsOffset + k * advert::kBoardSlot;
@@ -176,8 +176,7 @@ void write_ansi_advert(const std::string& file, const show_pc::Settings& given) 
     int risen = 0;
     const term::Grid grid = graphics ? term::render_cells(source, &risen) : term::Grid{};
     if (risen != advert::kBoardLines * advert::kBoardTextLength) {
-        throw std::runtime_error(file +
-                                 " not written: the show ended before its seven lines had risen");
+        throw std::runtime_error("the show ended before its seven lines had risen");
     }
     int rows = 0;
     const std::string screen = term::ansi_screen(term::quantize(grid, term::Colours::ansi16), &rows);
@@ -189,12 +188,18 @@ void write_ansi_advert(const std::string& file, const show_pc::Settings& given) 
     const std::string record =
         term::sauce_record(title, sauce_date(), static_cast<uint32_t>(screen.size()), rows);
 
-    files::AtomicFile out(file);
     const std::string whole = screen + '\x1a' + record;
-    if (std::fwrite(whole.data(), 1, whole.size(), out.stream()) != whole.size()) {
-        out.fail("the write failed");
+    return std::vector<uint8_t>(whole.begin(), whole.end());
+}
+
+void write_ansi_advert(const std::string& file, const show_pc::Settings& settings) {
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = ansi_advert(settings);
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(file + " not written: " + error.what());
     }
-    out.commit();
+    files::write_together({{file, std::move(bytes)}}, {});
 }
 
 }  // namespace host

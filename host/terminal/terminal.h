@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "show_pc/run_show.h"
 
@@ -28,9 +29,13 @@ int run_terminal(const show_pc::Settings& settings, const TerminalOptions& optio
 // comes early enough for the terminal to be put back.
 double door_end_seconds(int64_t minutes_left);
 
-// Writes the advert (the logo and the seven lines as the reveal leaves
-// them) as an 80-column code page 437 ANSI screen with a SAUCE record,
-// complete or not at all. Throws std::runtime_error with a one-line reason.
+// The advert (the logo and the seven lines as the reveal leaves them) as an
+// 80-column code page 437 ANSI screen with a SAUCE record. Throws
+// std::runtime_error with a one-line reason.
+std::vector<uint8_t> ansi_advert(const show_pc::Settings& settings);
+
+// Writes it, complete or not at all (files::write_together). Throws
+// std::runtime_error with a one-line reason.
 void write_ansi_advert(const std::string& file, const show_pc::Settings& settings);
 
 }  // namespace host

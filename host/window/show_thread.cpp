@@ -25,13 +25,16 @@ constexpr std::chrono::milliseconds kSignalPoll{10};
 void ShowThread::run() {
     int status = 1;
     std::string error;
+    uint64_t ended_at = 0;
     try {
         // --key-at: presses at those virtual times, as the user's would be.
         show_pc::Hooks hooks;
         hooks.frame = [this](emu::Machine& m, uint64_t frame) { return at_frame(m, frame); };
         hooks.key_wait = [this](emu::Machine& m) { wait_for_key(m); };
         start_ = Clock::now();
-        status = show_pc::run_show(show_, hooks).status;
+        const show_pc::Outcome outcome = show_pc::run_show(show_, hooks);
+        status = outcome.status;
+        ended_at = outcome.ended;
     } catch (const std::exception& failure) {
         error = failure.what();
     }
@@ -39,6 +42,7 @@ void ShowThread::run() {
     exchange_.show_done = true;
     exchange_.status = status;
     exchange_.error = error;
+    exchange_.ended_at = ended_at;
     notify_window_locked();
 }
 

@@ -55,7 +55,7 @@ struct Figures {
     Clock::time_point entered, initialised, window_made, presenter_made;
 };
 
-void write_figures(const std::string& path, const Figures& figures, uint64_t behind,
+void write_figures(const std::string& path, const Figures& figures, const Exchange& exchange,
                    const char* name) {
     std::ofstream out(path);
     const auto ns = [](Clock::duration d) {
@@ -64,7 +64,9 @@ void write_figures(const std::string& path, const Figures& figures, uint64_t beh
     out << "presenter " << name << '\n'
         << "frames_presented " << figures.presented << '\n'
         << "frames_late " << figures.late << '\n'
-        << "frames_behind " << behind << '\n'
+        << "frames_behind " << exchange.frames_behind << '\n'
+        << "show_ended_dots " << exchange.ended_at << '\n'
+        << "keys_given " << exchange.keys_given << '\n'
         << "worst_lateness_ns " << ns(figures.worst_lateness) << '\n'
         << "first_present_monotonic_ns "
         << (figures.first_present ? ns(figures.first_present->time_since_epoch()) : -1) << '\n'
@@ -163,7 +165,6 @@ int run_window(const show_pc::Settings& show, const WindowOptions& options) {
     Exchange exchange;
     int status = 1;
     std::string error;
-    uint64_t behind = 0;
     {
         ShowThread pacer(exchange, show, hooks);
         std::thread show_thread([&pacer] { pacer.run(); });
@@ -176,6 +177,7 @@ int run_window(const show_pc::Settings& show, const WindowOptions& options) {
         auto send_key = [&exchange](const DosKey& key) {
             std::lock_guard lock(exchange.mutex);
             exchange.keys.push_back(key);
+            ++exchange.keys_given;
             exchange.changed.notify_all();
         };
 
@@ -263,10 +265,9 @@ int run_window(const show_pc::Settings& show, const WindowOptions& options) {
         show_thread.join();
         status = exchange.status;
         error = exchange.error;
-        behind = exchange.frames_behind;
     }
     if (!hooks.stats_file.empty()) {
-        write_figures(hooks.stats_file, figures, behind, presenter->name());
+        write_figures(hooks.stats_file, figures, exchange, presenter->name());
     }
     presenter.reset();
     SDL_DestroyWindow(window);

@@ -48,13 +48,13 @@ check_programs() {
 
     (cd "$ref" && "$reference_advert" --screenshot lines.png --at 4.5 \
         && "$reference_advert" --record show.gif --length 3 \
-        && "$reference_preview" --logo logo.png --font font.png) >/dev/null \
+        && "$reference_preview" --logo-sheet logo.png --font-sheet font.png) >/dev/null \
         || fail "the reference programs failed"
     (cd "$run" && "${env_run[@]}" advert --screenshot lines.png --at 4.5) \
         || fail "the installed advert could not take a screenshot"
     (cd "$run" && "${env_run[@]}" advert --record show.gif --length 3 2>/dev/null) \
         || fail "the installed advert could not record a GIF"
-    (cd "$run" && "${env_run[@]}" advert-preview --logo logo.png --font font.png) \
+    (cd "$run" && "${env_run[@]}" advert-preview --logo-sheet logo.png --font-sheet font.png) \
         || fail "the installed advert-preview failed"
     local file
     for file in lines.png show.gif logo.png font.png; do
@@ -83,7 +83,7 @@ check_manuals() {
         NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES "SEE ALSO" \
         || fail "the manual page of advert"
     bash "$tests_dir/manual_test.sh" "$bindir/advert-preview" "$mandir/advert-preview.1$suffix" \
-        "advert $version" NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" "SEE ALSO" \
+        "advert $version" NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" EXAMPLES "SEE ALSO" \
         || fail "the manual page of advert-preview"
 }
 

@@ -39,7 +39,7 @@ maker::Logo patterned(uint16_t width, uint16_t height, bool with_black = false) 
     maker::Logo logo{width, height, {}};
     std::vector<uint8_t> colours;
     for (int k = with_black ? 0 : 1; k < 256; ++k) {
-        if (!maker::fireworks_colour(static_cast<uint8_t>(k))) {
+        if (advert::logo_colour_allowed(static_cast<uint8_t>(k))) {
             colours.push_back(static_cast<uint8_t>(k));
         }
     }
@@ -72,6 +72,9 @@ TEST(AdvertBlock, TheDefaultAndAMadeBlockPassTheCheckAndCorruptionsDoNot) {
     const std::vector<uint8_t> neither = maker::make_advert_block(std::nullopt, std::nullopt);
     EXPECT_EQ(neither, standard);
 
+    const char* const kFireworksColour =
+        "a logo pixel has a colour that the fireworks draw with or erase; a logo may use any "
+        "colour but 15, 50-87, 115-146 and 162-177";
     const struct {
         const char* what;
         size_t at;
@@ -89,6 +92,11 @@ TEST(AdvertBlock, TheDefaultAndAMadeBlockPassTheCheckAndCorruptionsDoNot) {
         {"height 75", 12, 75, "the logo is not 1 to 320 pixels wide and 1 to 74 high"},
         {"a NUL inside a row", 16 + 40 * 2 + 5, 0, "a board line is not 25 characters followed by NULs"},
         {"a 26th character", 16 + 40 * 6 + 25, 'x', "a board line is not 25 characters followed by NULs"},
+        // The colours the fireworks draw with, which a logo may not use:
+        // the page plays what passes this check, as the writers write it.
+        {"the rocket's colour in the logo", advert::kBlockLogoOffset, 15, kFireworksColour},
+        {"a burst's first colour in the logo", advert::kBlockLogoOffset + 158 * 30 + 79, 50, kFireworksColour},
+        {"a burst's last colour in the logo", advert::kBlockLogoOffset + 158 * 67 - 1, 177, kFireworksColour},
     };
     for (const auto& c : corruptions) {
         std::vector<uint8_t> block = standard;
@@ -195,11 +203,16 @@ TEST(AdvertBlock, FireworksLeaveALogoOfTheAllowedColoursWhole) {
     EXPECT_EQ(std::vector<uint8_t>(played.screen.pixels.begin(), played.screen.pixels.begin() + 320 * 74),
               logo.pixels);
 
+    // Why the rule is: a burst's colour (refused in a PNG and by the block's
+    // check, put in here behind its back) is eaten.
     maker::Logo eaten = logo;
+    std::vector<uint8_t> block = maker::make_advert_block(std::nullopt, logo);
     for (size_t k = 0; k < eaten.pixels.size(); k += 3) {
-        eaten.pixels[k] = 72;  // a burst's colour: refused in a PNG
+        eaten.pixels[k] = 72;
+        block[advert::kBlockLogoOffset + k] = 72;
     }
-    const Played spoilt = play(maker::make_advert_block(std::nullopt, eaten), 200000, 600.0, 600.5);
+    ASSERT_NE(advert::check_advert_block(block.data(), static_cast<uint32_t>(block.size())), nullptr);
+    const Played spoilt = play(block, 200000, 600.0, 600.5);
     EXPECT_NE(std::vector<uint8_t>(spoilt.screen.pixels.begin(), spoilt.screen.pixels.begin() + 320 * 74),
               eaten.pixels);
 }

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <iconv.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "maker/boards_file.h"
+#include "png_fixture.h"
 
 namespace {
 
@@ -106,13 +110,50 @@ TEST(BoardsFile, LinesBecomeRowsOfTwentyFiveCodePage437Characters) {
     EXPECT_EQ(maker::parse_boards(six + "\n", "b.txt")[6], std::string(25, ' '));
 }
 
-TEST(BoardsFile, ReadingAFileThatIsNotThereNamesIt) {
-    try {
-        maker::read_boards_file("/nonexistent/boards.txt");
-        FAIL() << "accepted";
-    } catch (const maker::AdvertFileError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "/nonexistent/boards.txt: cannot be read: No such file or directory");
+// Files that are no board list: each named for what it is, in one line;
+// what no boards file needs (far longer than its seven longest lines) is
+// refused once read that far, also from a pipe that never ends.
+TEST(BoardsFile, WhatIsNoBoardListIsNamedForWhatItIs) {
+    fixture::Folder folder;
+    // The longest there can be: a byte order mark, and seven lines of 25
+    // characters of three bytes each, ended by CR LF.
+    const std::string longest = "\xEF\xBB\xBF" + repeat(repeat("\xE2\x95\x94", 25) + "\r\n", 7);
+    ASSERT_EQ(longest.size(), 542u);
+    std::ofstream(folder.file("longest.txt"), std::ios::binary) << longest;
+    EXPECT_EQ(maker::read_boards_file(folder.file("longest.txt"))[6], std::string(25, '\xC9'));
+    // Spaces may end a line; within the bound they are read as the line's.
+    const std::string padded = "\xEF\xBB\xBF" + repeat(repeat("\xE2\x95\x94", 25) + std::string(500, ' ') + "\r\n", 7);
+    ASSERT_EQ(padded.size(), 4042u);
+    std::ofstream(folder.file("padded.txt"), std::ios::binary) << padded;
+    EXPECT_EQ(maker::read_boards_file(folder.file("padded.txt"))[6], std::string(25, '\xC9'));
+    std::ofstream(folder.file("longer.txt"), std::ios::binary) << padded << std::string(55, ' ');
+    ASSERT_EQ(mkfifo(folder.file("endless").c_str(), 0600), 0);
+    std::filesystem::create_directories(folder.file("a-folder"));
+    const std::string not_there = folder.file("not-there.txt");
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {not_there, not_there + ": cannot be read: No such file or directory"},
+        {folder.file("a-folder"),
+         folder.file("a-folder") + ": is a directory; a board list is a text file of seven lines"},
+        {"/dev/zero", "/dev/zero: is a device; a board list is a text file of seven lines"},
+        {"/dev/null", "/dev/null: is a device; a board list is a text file of seven lines"},
+        {folder.file("longer.txt"), folder.file("longer.txt") +
+                                        ": longer than 4096 bytes; seven lines of 25 characters "
+                                        "hold far less"},
+        {folder.file("endless"), folder.file("endless") +
+                                     ": longer than 4096 bytes; seven lines of 25 characters "
+                                     "hold far less"},
+    };
+    for (const auto& c : cases) {
+        const fixture::EndlessWriter writer(c.path == folder.file("endless") ? c.path : "");
+        try {
+            maker::read_boards_file(c.path);
+            ADD_FAILURE() << c.path << " accepted";
+        } catch (const maker::AdvertFileError& error) {
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
     }
 }
 

@@ -3,15 +3,20 @@
 // colours kept and many reduced, and the largest size that fits.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "assets/advert_data.h"
 #include "assets/assets.h"
+#include "effects/fireworks.h"
 #include "emu/dac_colour.h"
 #include "maker/boards_file.h"
 #include "maker/logo_png.h"
@@ -36,13 +41,15 @@ std::vector<unsigned char> filled(int width, int height, unsigned char index) {
 std::vector<uint8_t> allowed_colours() {
     std::vector<uint8_t> colours;
     for (int k = 0; k < 256; ++k) {
-        if (!maker::fireworks_colour(static_cast<uint8_t>(k))) {
+        if (advert::logo_colour_allowed(static_cast<uint8_t>(k))) {
             colours.push_back(static_cast<uint8_t>(k));
         }
     }
     return colours;
 }
 
+// The colours a logo may not use are exactly those the fireworks draw
+// with: the rocket's, 15, and sixteen from each base of the burst table.
 TEST(LogoPng, TheColoursOfTheRocketAndTheBurstsAreTheFireworks) {
     const struct {
         int colour;
@@ -53,7 +60,14 @@ TEST(LogoPng, TheColoursOfTheRocketAndTheBurstsAreTheFireworks) {
                  {131, true},  {146, true},  {147, false}, {161, false}, {162, true},
                  {177, true},  {178, false}, {255, false}};
     for (const auto& c : cases) {
-        EXPECT_EQ(maker::fireworks_colour(static_cast<uint8_t>(c.colour)), c.fireworks) << c.colour;
+        EXPECT_EQ(advert::logo_colour_allowed(static_cast<uint8_t>(c.colour)), !c.fireworks) << c.colour;
+    }
+    for (int k = 0; k < 256; ++k) {
+        bool drawn = k == 15;
+        for (int16_t base : advert::burst_colours) {
+            drawn = drawn || (k >= base && k < base + advert::kBurstSteps);
+        }
+        EXPECT_EQ(advert::logo_colour_allowed(static_cast<uint8_t>(k)), !drawn) << k;
     }
     EXPECT_EQ(allowed_colours().size(), 256u - 1 - 38 - 32 - 16);
 }
@@ -63,7 +77,7 @@ TEST(LogoPng, TheColoursOfTheRocketAndTheBurstsAreTheFireworks) {
 TEST(LogoPng, TheLogosEntriesAreTheColoursNoOneElseUses) {
     std::vector<uint8_t> free;
     for (int k = 1; k < advert::kPaletteColours; ++k) {
-        if (!maker::fireworks_colour(static_cast<uint8_t>(k)) && (k < 96 || k > 111)) {
+        if (advert::logo_colour_allowed(static_cast<uint8_t>(k)) && (k < 96 || k > 111)) {
             free.push_back(static_cast<uint8_t>(k));
         }
     }
@@ -104,6 +118,31 @@ TEST(LogoPng, RefusalsNameTheFileAndWhatIsWrong) {
     }
     EXPECT_EQ(refusal(folder.file("missing.png")),
               folder.file("missing.png") + ": cannot be read: No such file or directory");
+
+    // Whatever is no PNG file is named for what it is; a PNG's signature
+    // and then more than any logo's file holds is refused once read that
+    // far, also from a pipe that never ends.
+    std::filesystem::create_directories(folder.file("a-folder"));
+    {
+        std::ofstream huge(folder.file("huge.png"), std::ios::binary);
+        huge << "\x89PNG\r\n\x1A\n";
+    }
+    std::filesystem::resize_file(folder.file("huge.png"), 16 * 1024 * 1024 + 1);
+    ASSERT_EQ(mkfifo(folder.file("endless.png").c_str(), 0600), 0);
+    const std::string longer = ": longer than 16777216 bytes; no logo's picture needs more";
+    const struct {
+        std::string path;
+        std::string message;
+    } files[] = {
+        {folder.file("a-folder"), folder.file("a-folder") + ": is a directory; a logo is a PNG file"},
+        {"/dev/zero", "/dev/zero: is a device; a logo is a PNG file"},
+        {folder.file("huge.png"), folder.file("huge.png") + longer},
+        {folder.file("endless.png"), folder.file("endless.png") + longer},
+    };
+    for (const auto& f : files) {
+        const fixture::EndlessWriter writer(f.path == folder.file("endless.png") ? f.path : "");
+        EXPECT_EQ(refusal(f.path), f.message);
+    }
 
     // A file cut short: libpng's own reason, after the file's name.
     fixture::write_png(at, 40, 20, PNG_COLOR_TYPE_RGB, filled(40 * 3, 20, 200));

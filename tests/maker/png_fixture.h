@@ -2,12 +2,17 @@
 #ifndef ADVERT_TESTS_CUSTOM_PNG_FIXTURE_H
 #define ADVERT_TESTS_CUSTOM_PNG_FIXTURE_H
 
+#include <fcntl.h>
 #include <png.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -24,6 +29,47 @@ struct Folder {
     }
     ~Folder() { std::filesystem::remove_all(path); }
     std::string file(const std::string& name) const { return (path / name).string(); }
+};
+
+// Writes to a pipe without end, from a thread of its own, until its reader
+// closes it (the pipe's name empty: nothing). SIGPIPE is ignored meanwhile.
+class EndlessWriter {
+public:
+    explicit EndlessWriter(const std::string& pipe) {
+        if (pipe.empty()) {
+            return;
+        }
+        previous_ = std::signal(SIGPIPE, SIG_IGN);
+        thread_ = std::thread([this, pipe] {
+            // Until a reader opens it (or nobody does and the test is over).
+            int fd = -1;
+            while (!stop_ && (fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            if (fd < 0) {
+                return;
+            }
+            fcntl(fd, F_SETFL, 0);
+            const std::vector<char> chunk(4096, 'x');
+            while (write(fd, chunk.data(), chunk.size()) > 0) {
+            }
+            close(fd);
+        });
+    }
+    ~EndlessWriter() {
+        if (thread_.joinable()) {
+            stop_ = true;
+            thread_.join();
+            std::signal(SIGPIPE, previous_);
+        }
+    }
+    EndlessWriter(const EndlessWriter&) = delete;
+    EndlessWriter& operator=(const EndlessWriter&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    void (*previous_)(int) = SIG_DFL;
 };
 
 // Writes a PNG of the colour type with `channels` bytes a pixel (1 for

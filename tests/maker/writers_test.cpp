@@ -132,6 +132,10 @@ TEST(AdvertCommandLine, RefusalsGiveOneLineAStatusAndNoFile) {
         {"a DOS program into a missing folder", "--boards " + boards + " --write-dos " + folder.file("no/OUT.COM"), 1,
          "", folder.file("no/OUT.COM")},
         {"a web folder where a file is", "--logo " + logo + " --write-web " + folder.file("a-file"), 1, "", ""},
+        {"a device as the boards file", "--boards /dev/zero --write-dos " + out, 2,
+         "/dev/zero: is a device; a board list is a text file of seven lines\n", out},
+        {"a folder as the logo", "--logo " + folder.path.string() + " --headless --key-at 1", 2,
+         folder.path.string() + ": is a directory; a logo is a PNG file\n", ""},
     };
     for (const auto& c : cases) {
         const Ran run = advert(c.args, folder);
@@ -150,6 +154,32 @@ TEST(AdvertCommandLine, RefusalsGiveOneLineAStatusAndNoFile) {
                 << c.what << " left " << name;
         }
     }
+    // A page's file named as the DOS program, or as an input.
+    if (ADVERT_CARRIES_WEB_PAGE) {
+        const std::string my_boards = read_text(boards);
+        std::ofstream(folder.file("advert.dat")) << my_boards;
+        const struct {
+            std::string args;
+            std::string line;
+        } named[] = {
+            {"--write-dos " + folder.file("site/advert.js") + " --write-web " + folder.file("site"),
+             "advert: --write-dos: " + folder.file("site/advert.js") +
+                 " is one of --write-web's files too, and one would replace the other (see advert --help)\n"},
+            {"--boards " + folder.file("advert.dat") + " --write-web " + folder.path.string(),
+             "advert: --write-web: " + folder.file("advert.dat") +
+                 " is the --boards file; advert never writes over what it reads (see advert --help)\n"},
+        };
+        for (const auto& c : named) {
+            const Ran run = advert(c.args, folder);
+            EXPECT_EQ(run.status, 2) << c.args << ": " << run.err;
+            EXPECT_EQ(run.err, c.line);
+            EXPECT_FALSE(fs::exists(folder.file("site"))) << c.args;
+            EXPECT_FALSE(fs::exists(folder.file("advert.html"))) << c.args;
+            EXPECT_EQ(read_text(folder.file("advert.dat")), my_boards) << c.args;
+        }
+        fs::remove(folder.file("advert.dat"));
+    }
+
     const Ran huge = advert("--logo " + folder.file("huge.png") + " --write-dos " + out, folder);
     EXPECT_EQ(huge.err.rfind(folder.file("huge.png") + ": the logo is 320 x 74 pixels; it may have at most ", 0), 0u)
         << huge.err;
@@ -181,6 +211,20 @@ TEST(AdvertCommandLine, TheExampleAdvertIsWrittenForDosAndTheWebAndRecorded) {
         EXPECT_EQ(web.status, 1);
         EXPECT_NE(web.err.find("carries no web page"), std::string::npos) << web.err;
         EXPECT_FALSE(std::filesystem::exists(folder.file("site")));
+    }
+
+    // Both at once: the same program and the same page.
+    if (ADVERT_CARRIES_WEB_PAGE) {
+        const Ran both = advert(files + " --write-dos " + folder.file("BOTH.COM") + " --write-web " +
+                                    folder.file("both"), folder);
+        ASSERT_EQ(both.status, 0) << both.err;
+        EXPECT_EQ(both.err, "");
+        EXPECT_EQ(read_bytes(folder.file("BOTH.COM")), read_bytes(folder.file("NORTH.COM")));
+        for (const char* name : {"advert.html", "advert.js", "advert.wasm", "advert.dat"}) {
+            EXPECT_EQ(read_bytes(folder.file(std::string("both/") + name)),
+                      read_bytes(folder.file(std::string("site/") + name)))
+                << name;
+        }
     }
 
     // A recording of the example is not the default's.

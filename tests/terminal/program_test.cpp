@@ -72,12 +72,12 @@ TEST_F(Scratch, OptionsThatDoNothingWithTheTerminalOrWithoutItAreRefused) {
         std::string says;
     } cases[] = {
         {"--terminal --screenshot " + at("a.png") + " --at 1",
-         2, "--screenshot: not with --terminal"},
-        {"--terminal --record " + at("a.gif"), 2, "--record: not with --terminal"},
-        {"--terminal --headless --key-at 1", 2, "--headless: not with --terminal"},
-        {"--terminal --fullscreen", 2, "--fullscreen: not with --terminal"},
-        {"--terminal --scale 2", 2, "--scale: not with --terminal"},
-        {"--baud 9600", 2, "--baud: only for --terminal"},
+         2, "--screenshot: only for a show that runs here outside the terminal, and --terminal plays"},
+        {"--terminal --record " + at("a.gif"), 2, "--record: only for a show that runs here outside the terminal, and --terminal plays"},
+        {"--terminal --headless --key-at 1", 2, "--headless: only for a show that runs here outside the terminal, and --terminal"},
+        {"--terminal --fullscreen", 2, "--fullscreen: only for the window, and --terminal plays the show in the terminal"},
+        {"--terminal --scale 2", 2, "--scale: only for the window, and --terminal"},
+        {"--baud 9600", 2, "--baud: only for --terminal, and the show runs in the window"},
         {"--terminal-type ansi", 2, "--terminal-type: only for --terminal"},
         {"--door32 " + at("door32.sys"), 2, "--door32: only for --terminal"},
         {"--terminal --baud 299", 2, "--baud: 299 is out of range; bits a second from 300 to"},

@@ -87,8 +87,15 @@ test('the written page plays the example advert pixel for pixel as the native pr
 
 test('a data block that cannot be had or used plays nothing and says why', async () => {
     fs.writeFileSync(path.join(folder, 'short.dat'), fs.readFileSync(path.join(folder, 'advert.dat')).subarray(0, 900));
+    // A logo pixel of the rocket's colour, which the writers refuse: the
+    // page's check is theirs.
+    const rocket = Buffer.from(fs.readFileSync(path.join(folder, 'advert.dat')));
+    rocket[806 + 1000] = 15;
+    fs.writeFileSync(path.join(folder, 'rocket.dat'), rocket);
     const cases = [
         {query: '?advert=short.dat', caption: /short\.dat is not an advert's data block/, console: /size does not match/},
+        {query: '?advert=rocket.dat', caption: /rocket\.dat is not an advert's data block/,
+         console: /a logo pixel has a colour that the fireworks draw with or erase/},
         {query: '?advert=missing.dat', caption: /missing\.dat: 404/, console: /404/},
         {query: '?advert=..%2Fadvert.dat', caption: /the name of a file in the page's folder/, console: /folder/},
     ];

@@ -76,16 +76,28 @@ function watch(page, origin = server.origin) {
 }
 
 // A fresh browser context with the page open at `path` on the main server. The page's
-// animation-frame requests are counted in window.animationFrameRequests.
+// animation-frame requests are counted in window.animationFrameRequests; while
+// window.withholdFrames is set they get no animation frame (as in a hidden tab, whatever
+// the browser does with one) until window.releaseFrames().
 async function open(path, options = {}) {
     const context = await browser.newContext({viewport: {width: 640, height: 480}, ...options});
     contexts.push(context);
     await context.addInitScript(() => {
         window.animationFrameRequests = 0;
+        window.withholdFrames = false;
+        const withheld = [];
         const request = window.requestAnimationFrame.bind(window);
         window.requestAnimationFrame = (callback) => {
             window.animationFrameRequests += 1;
+            if (window.withholdFrames) {
+                withheld.push(callback);
+                return 0;
+            }
             return request(callback);
+        };
+        window.releaseFrames = () => {
+            window.withholdFrames = false;
+            withheld.splice(0).forEach((callback) => request(callback));
         };
     });
     const page = await context.newPage();
@@ -276,20 +288,26 @@ test('opened as a file, the page says that it needs a web server and how to star
 test('after a long stall without animation frames the clock is rebased, not run in a burst', async () => {
     const page = await open('/advert.html');
     await waitForStatus(page, 's => s.frame >= 20');
-    const cdp = await page.context().newCDPSession(page);
-    const {windowId} = await cdp.send('Browser.getWindowForTarget');
-    const start = await page.evaluate(() => window.advert.frame);
-    // A minimized window gets no animation frames, like a hidden tab.
-    await cdp.send('Browser.setWindowBounds', {windowId, bounds: {windowState: 'minimized'}});
+    // No animation frames for 2.5 s (a hidden tab, a minimized window): the show stands.
+    const start = await page.evaluate(() => {
+        window.withholdFrames = true;
+        return window.advert.frame;
+    });
     await pause(2500);
-    await cdp.send('Browser.setWindowBounds', {windowId, bounds: {windowState: 'normal'}});
-    await pause(400);
-    const advanced = (await page.evaluate(() => window.advert.frame)) - start;
-    // Caught up, the clock would be 2.9 s (about 200 frames) further on;
-    // rebased, it has run for the 0.4 s since and the frames before the
-    // window went (a few), plus at most a quarter of a second of lag.
-    assert.ok(advanced > 0, 'the show did not go on');
-    assert.ok(advanced < 100, `${advanced} frames ran in 2.9 s of which 2.5 s minimized`);
+    const stood = await page.evaluate(() => window.advert.frame);
+    // (A frame already asked for may still come, and run the frames it is late by.)
+    assert.ok(stood - start < 20, `${stood - start} frames ran without animation frames`);
+    // The first frame drawn after it, seen from the page itself: caught up, the clock
+    // would be 2.5 s (about 175 frames) further on at once; rebased, it goes on from
+    // where it stood, a frame or two.
+    const first = await page.evaluate(() => new Promise((resolve) => {
+        const standing = window.advert.frame;
+        window.releaseFrames();
+        const look = () => (window.advert.frame > standing ? resolve(window.advert.frame - standing)
+                                                            : setTimeout(look, 0));
+        look();
+    }));
+    assert.ok(first < 20, `${first} frames at once after a stall of 2.5 s`);
 });
 
 test('the canvas is 4:3, letterboxed, crisp and filling its window or iframe', async () => {

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <optional>
 #include <sstream>
@@ -40,13 +41,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The bound from the request to the end of the process. Under the
-// sanitizers the end includes the leak check, a scan of the whole heap.
-#if defined(ADVERT_SANITIZED)
-constexpr auto kEndBound = 1000ms;
-#else
-constexpr auto kEndBound = 100ms;
-#endif
+// The bound from a request to end to the end of the process. An end never
+// waits for the rest of the show: its virtual time runs at full speed, in a
+// few milliseconds (window_bench prints the figure). The bound is generous,
+// for a loaded machine and the sanitizers' leak check at the exit; the
+// slow machine's case below, whose rest would take 14 s at its pace, tells
+// an end that waits from one that does not.
+constexpr auto kEndBound = 5s;
 
 constexpr uint64_t kDotsPerFrame = 359200;
 constexpr double kDotsPerSecond = 25175000.0;
@@ -125,6 +126,7 @@ public:
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<std::string> env = base_environment();
         env.push_back("DISPLAY=" + server.name());
+        env.push_back("ADVERT_WINDOW_STATS=" + (dir / "figures").string());
         env.insert(env.end(), environment.begin(), environment.end());
 #if defined(ADVERT_GL_DRIVER_PRELOAD)
         if (std::find(env.begin(), env.end(), "ADVERT_WINDOW_PRESENT=renderer") != env.end()) {
@@ -146,9 +148,25 @@ public:
     std::string out() const { return slurp(dir_ / "out"); }
     std::string err() const { return slurp(dir_ / "err"); }
 
+    // What the program reported at its end (ADVERT_WINDOW_STATS): the
+    // virtual moment the show ended (show_ended_dots) and the keys the
+    // window handed it (keys_given), among its pacing figures. -1 when
+    // the figure is missing.
+    long long figure(const std::string& name) const {
+        std::ifstream in(dir_ / "figures");
+        std::string key;
+        std::string value;
+        while (in >> key >> value) {
+            if (key == name) {
+                return std::stoll(value);
+            }
+        }
+        return -1;
+    }
+
     // The program's top-level window, once it is on the screen (looked up
     // again should the one found have gone).
-    Window window(Clock::duration timeout = 20s) {
+    Window window(Clock::duration timeout = 60s) {
         Display* display = server_.display();
         if (window_ != 0) {
             XWindowAttributes attributes;
@@ -313,14 +331,18 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // The headless screenshot at the start of frame k, as 0xRRGGBB.
-    std::vector<uint32_t> headless_frame(uint64_t frame) {
+    // The headless screenshot at the start of frame k, as 0xRRGGBB, of the
+    // show on the machine that the arguments (--speed ...) describe.
+    std::vector<uint32_t> headless_frame(uint64_t frame,
+                                         const std::vector<std::string>& machine = {}) {
         char at[32];
         std::snprintf(at, sizeof at, "%.9f", static_cast<double>(frame * kDotsPerFrame) /
                                                  kDotsPerSecond);
         const fs::path png = dir_ / "headless.png";
-        const pid_t pid = spawn({ADVERT_BINARY, "--screenshot", png.string(), "--at", at},
-                                base_environment(), "/dev/null", (dir_ / "headless-err").string());
+        std::vector<std::string> argv = {ADVERT_BINARY, "--screenshot", png.string(), "--at", at};
+        argv.insert(argv.end(), machine.begin(), machine.end());
+        const pid_t pid = spawn(argv, base_environment(), "/dev/null",
+                                (dir_ / "headless-err").string());
         const std::optional<int> status = wait_exit(pid, 60s);
         if (status != 0) {
             throw std::runtime_error("the headless screenshot failed: " +
@@ -355,10 +377,13 @@ std::vector<uint32_t> scale_back(const Capture& shot, int x, int y, int width, i
     return screen;
 }
 
-size_t differences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+// Pixels of the screen unlike the expected one; with `lit_only`, only
+// where the expected one is not black.
+size_t differences(const std::vector<uint32_t>& screen, const std::vector<uint32_t>& expected,
+                   bool lit_only = false) {
     size_t count = 0;
-    for (size_t k = 0; k < a.size(); ++k) {
-        count += a[k] != b[k] ? 1 : 0;
+    for (size_t k = 0; k < screen.size(); ++k) {
+        count += screen[k] != expected[k] && (!lit_only || expected[k] != 0) ? 1 : 0;
     }
     return count;
 }
@@ -382,13 +407,21 @@ struct Seen {
     size_t lit_outside = 0;  // pixels that are not black around the picture
 };
 
-// Captures the window until it has the window's size and shows exactly the
+// Which of the expected screen's pixels a picture must show.
+enum class Match {
+    exactly,   // all of them, and black around the picture
+    lit_ones,  // those that are not black: a moving show has reached that
+               // state (what the show has drawn stays; the fireworks draw
+               // only onto black and the flash turns only black red)
+};
+
+// Captures the window until it has the window's size and shows the
 // expected screen in the picture's place (or the time is up, or the
 // program ends), and says what the last capture of that size showed.
 // `meanwhile` runs between captures.
 Seen await_picture(Advert& advert, const std::vector<uint32_t>& expected, const PixelBox& window,
                    const PixelBox& picture, const std::function<void()>& meanwhile = {},
-                   Clock::duration timeout = 60s) {
+                   Clock::duration timeout = 60s, Match match = Match::exactly) {
     Seen seen;
     seen.wrong = expected.size();
     const Clock::time_point until = Clock::now() + timeout;
@@ -399,8 +432,12 @@ Seen await_picture(Advert& advert, const std::vector<uint32_t>& expected, const 
         Capture shot = advert.capture();
         if (shot.width > 0 && shot.width == window.width && shot.height == window.height) {
             seen.wrong = differences(
-                scale_back(shot, picture.x, picture.y, picture.width, picture.height), expected);
-            seen.lit_outside = lit_outside(shot, picture.x, picture.y, picture.width, picture.height);
+                scale_back(shot, picture.x, picture.y, picture.width, picture.height), expected,
+                match == Match::lit_ones);
+            seen.lit_outside = match == Match::lit_ones
+                                   ? 0
+                                   : lit_outside(shot, picture.x, picture.y, picture.width,
+                                                 picture.height);
             seen.shot = std::move(shot);
             if (seen.wrong == 0 && seen.lit_outside == 0) {
                 break;
@@ -425,6 +462,7 @@ struct HeldFrameCase {
     int x, y, width, height;        // where the picture must be
     Ending ending;
     std::vector<std::string> environment = {};
+    std::vector<std::string> machine = {};  // for the headless screenshot too
 };
 
 // Holds the clock at a frame, waits until the window shows exactly the
@@ -433,7 +471,9 @@ void check_held_frame(const HeldFrameCase& c, const std::vector<uint32_t>& expec
                       const Xvfb& server, const fs::path& dir) {
     std::vector<std::string> environment = c.environment;
     environment.push_back("ADVERT_WINDOW_HOLD_FRAME=" + std::to_string(c.frame));
-    Advert advert(server, dir, c.args, environment);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), c.machine.begin(), c.machine.end());
+    Advert advert(server, dir, args, environment);
     advert.window();
     if (c.resize_width != 0) {
         advert.resize(c.resize_width, c.resize_height);
@@ -459,7 +499,7 @@ void check_held_frame(const HeldFrameCase& c, const std::vector<uint32_t>& expec
             kill(advert.pid(), SIGTERM);
             break;
     }
-    ASSERT_TRUE(advert.ended(5s)) << c.name << ": still running 5 s after the request";
+    ASSERT_TRUE(advert.ended(60s)) << c.name << ": still running a minute after the request";
     const auto took = Clock::now() - asked;
     EXPECT_EQ(advert.status(), 0) << c.name << "; stderr: " << advert.err();
     std::printf("%s: ended %.1f ms after the request\n", c.name,
@@ -471,7 +511,9 @@ void check_held_frame(const HeldFrameCase& c, const std::vector<uint32_t>& expec
 }
 
 // Frame 42 is in the zoom (0.60 s), 175 in the reveal (2.50 s), 701 in the
-// fireworks (10.0 s).
+// fireworks (10.0 s). On the slowest machine (--speed 100) frame 300
+// (4.28 s) is in the zoom, and the rest up to the fireworks is 14 s of
+// virtual time.
 const HeldFrameCase kHeldFrames[] = {
     {"ZoomClosed", "zoom, closed", 42, {}, 0, 0, 960, 720, 0, 0, 960, 720, Ending::close},
     {"RevealClosed", "reveal, closed", 175, {}, 0, 0, 960, 720, 0, 0, 960, 720, Ending::close},
@@ -487,13 +529,15 @@ const HeldFrameCase kHeldFrames[] = {
     {"RendererLetterboxedSigint", "zoom through the renderer, letterboxed, SIGINT", 42,
      {"--scale", "2"}, 1000, 600, 1000, 600, 100, 0, 800, 600, Ending::sigint,
      {"ADVERT_WINDOW_PRESENT=renderer"}},
+    {"SlowMachineZoomClosed", "zoom on the slowest machine, closed", 300, {}, 0, 0, 960, 720, 0,
+     0, 960, 720, Ending::close, {}, {"--speed", "100"}},
 };
 
 class HeldFrame : public WindowTest, public ::testing::WithParamInterface<size_t> {};
 
 TEST_P(HeldFrame, ShowsTheHeadlessPictureAndEndsAtOnce) {
     const HeldFrameCase& c = kHeldFrames[GetParam()];
-    const std::vector<uint32_t> expected = headless_frame(c.frame);
+    const std::vector<uint32_t> expected = headless_frame(c.frame, c.machine);
     Xvfb server;
     check_held_frame(c, expected, server, dir_);
 }
@@ -505,25 +549,44 @@ std::string held_frame_name(const ::testing::TestParamInfo<size_t>& info) {
 INSTANTIATE_TEST_SUITE_P(Phases, HeldFrame, ::testing::Range<size_t>(0, std::size(kHeldFrames)),
                          held_frame_name);
 
+// Moments of the show that a window reaches and keeps (frame 21, 0.30 s,
+// is in the zoom): from frame 105
+// (1.50 s) the logo stands whole, from frame 234 (3.34 s) the seven lines
+// too (the fireworks have begun, and draw only onto black).
+constexpr uint64_t kLogoStands = 105;
+constexpr uint64_t kLinesStand = 234;
+constexpr uint64_t kFireworksFrame = 701;
+constexpr uint64_t kZoom = 21;  // 0.30 s
+constexpr PixelBox kOpenWindow{0, 0, 960, 720};
+
+double seconds_of(long long dots) {
+    return static_cast<double>(dots) / kDotsPerSecond;
+}
+
 TEST_F(WindowTest, EndingWhileThePictureMovesEndsAtOnce) {
     // Unheld, in real time: at once (the DOS prompt, before the mode
-    // switch), in the reveal (or on a slow machine still in the zoom) and
-    // in the fireworks; closed, or by signal while the clock is paced.
+    // switch), once the logo stands (the reveal) and once the lines stand
+    // (the fireworks); closed, or by a signal while the clock is paced.
     const struct {
-        std::chrono::milliseconds delay;
+        std::optional<uint64_t> reached;  // the moment the window shows first
         Ending ending;
         const char* name;
     } cases[] = {
-        {0ms, Ending::close, "closed at once"},
-        {1500ms, Ending::close, "closed after 1.5 s"},
-        {2500ms, Ending::sigterm, "SIGTERM after 2.5 s"},
-        {5500ms, Ending::sigint, "SIGINT after 5.5 s"},
+        {std::nullopt, Ending::close, "closed at once"},
+        {kLogoStands, Ending::close, "closed once the logo stands"},
+        {kLogoStands, Ending::sigterm, "SIGTERM once the logo stands"},
+        {kLinesStand, Ending::sigint, "SIGINT once the lines stand"},
     };
     for (const auto& c : cases) {
         Xvfb server;
         Advert advert(server, dir_, {});
         advert.window();
-        std::this_thread::sleep_for(c.delay);
+        if (c.reached) {
+            const Seen seen = await_picture(advert, headless_frame(*c.reached), kOpenWindow,
+                                            kOpenWindow, {}, 60s, Match::lit_ones);
+            ASSERT_EQ(seen.wrong, 0u) << c.name << ": the window never showed frame "
+                                      << *c.reached << "; stderr: " << advert.err();
+        }
         ASSERT_FALSE(advert.ended(0ms)) << c.name;
         const Clock::time_point asked = Clock::now();
         if (c.ending == Ending::close) {
@@ -531,45 +594,54 @@ TEST_F(WindowTest, EndingWhileThePictureMovesEndsAtOnce) {
         } else {
             kill(advert.pid(), c.ending == Ending::sigint ? SIGINT : SIGTERM);
         }
-        ASSERT_TRUE(advert.ended(5s)) << c.name;
+        ASSERT_TRUE(advert.ended(60s)) << c.name;
         const auto took = Clock::now() - asked;
         EXPECT_EQ(advert.status(), 0) << c.name;
-        std::printf("%s in real time: ended %.1f ms after the request\n", c.name,
-                    std::chrono::duration<double, std::milli>(took).count());
+        std::printf("%s in real time: ended %.1f ms after the request, the show at %.2f s\n",
+                    c.name, std::chrono::duration<double, std::milli>(took).count(),
+                    seconds_of(advert.figure("show_ended_dots")));
         EXPECT_LE(took, kEndBound) << c.name << ": "
                                    << std::chrono::duration<double, std::milli>(took).count()
                                    << " ms from the request to the end";
+        EXPECT_EQ(advert.figure("keys_given"), 0) << c.name;
     }
 }
 
 TEST_F(WindowTest, AKeyInTheFireworksEndsTheShow) {
-    // A character key and an extended key (00h, then its scan code).
+    // A character key and an extended key (00h, then its scan code), once
+    // the window shows the fireworks at the frame where the clock is held.
     const KeySym keys[] = {XK_x, XK_F5};
+    const std::vector<uint32_t> fireworks = headless_frame(kFireworksFrame);
     for (KeySym key : keys) {
         Xvfb server;
-        Advert advert(server, dir_, {});
+        Advert advert(server, dir_, {},
+                      {"ADVERT_WINDOW_HOLD_FRAME=" + std::to_string(kFireworksFrame)});
         advert.window();
-        std::this_thread::sleep_for(4500ms);  // the fireworks start at 3.32 s
-        ASSERT_FALSE(advert.ended(0ms)) << XKeysymToString(key);
+        const Seen seen = await_picture(advert, fireworks, kOpenWindow, kOpenWindow);
+        ASSERT_EQ(seen.wrong, 0u) << XKeysymToString(key) << ": no fireworks in the window";
         advert.key(key);
-        ASSERT_TRUE(advert.ended(20s)) << XKeysymToString(key) << " did not end the show";
+        ASSERT_TRUE(advert.ended(60s)) << XKeysymToString(key) << " did not end the show";
         EXPECT_EQ(advert.status(), 0) << XKeysymToString(key) << "; stderr: " << advert.err();
+        EXPECT_EQ(advert.figure("keys_given"), 1) << XKeysymToString(key);
     }
 }
 
 TEST_F(WindowTest, AKeyDuringTheZoomWaitsForTheFireworks) {
+    // The key comes while the window shows the zoom (the clock held there
+    // until it comes); only the fireworks read it, after the reveal,
+    // which ends 3.31 s into the show.
     Xvfb server;
-    Advert advert(server, dir_, {});
+    Advert advert(server, dir_, {}, {"ADVERT_WINDOW_HOLD_FRAME=" + std::to_string(kZoom)});
     advert.window();
-    std::this_thread::sleep_for(300ms);
-    const Clock::time_point pressed = Clock::now();
+    const Seen seen = await_picture(advert, headless_frame(kZoom), kOpenWindow, kOpenWindow);
+    ASSERT_EQ(seen.wrong, 0u) << "the window never showed the zoom";
     advert.key(XK_space);
-    // The virtual clock never runs ahead of the wall clock: the reveal
-    // ends 3.31 s after the start, and only the fireworks read the key.
-    EXPECT_FALSE(advert.ended(2500ms)) << "the key was read before the fireworks";
-    ASSERT_TRUE(advert.ended(30s)) << "the buffered key did not end the fireworks";
-    EXPECT_GE(Clock::now() - pressed, 2900ms);
+    ASSERT_TRUE(advert.ended(60s)) << "the buffered key did not end the fireworks";
     EXPECT_EQ(advert.status(), 0);
+    EXPECT_EQ(advert.figure("keys_given"), 1);
+    const double ended = seconds_of(advert.figure("show_ended_dots"));
+    EXPECT_GE(ended, 3.31) << "the key was read before the fireworks";
+    EXPECT_LT(ended, 3.40) << "the fireworks did not read the waiting key at once";
 }
 
 // A window manager just large enough for full screen, played by the test on
@@ -663,19 +735,25 @@ private:
 };
 
 TEST_F(WindowTest, AltEnterTogglesFullScreenAndNeverReachesTheShow) {
+    // In the zoom, the clock held there until a key comes: a key that
+    // Alt+Enter gave the show would wait in its buffer while the show runs on
+    // for three seconds to the fireworks, and the window counts every key it
+    // hands on, so that only Enter alone may be counted.
     Xvfb server;
-    Advert advert(server, dir_, {});
+    Advert advert(server, dir_, {}, {"ADVERT_WINDOW_HOLD_FRAME=" + std::to_string(kZoom)});
     const Window window = advert.window();
     WindowManager requests(server.display(), true);
-    std::this_thread::sleep_for(5000ms);  // the fireworks, which end on any key
+    const Seen seen = await_picture(advert, headless_frame(kZoom), kOpenWindow, kOpenWindow,
+                                    [&] { requests.serve(window); });
+    ASSERT_EQ(seen.wrong, 0u) << "no zoom in the window";
     advert.key(XK_Return, XK_Alt_L);
-    EXPECT_EQ(requests.next(window, 5s), 1) << "no request to go full screen";
+    EXPECT_EQ(requests.next(window, 20s), 1) << "no request to go full screen";
     advert.key(XK_Return, XK_Alt_L);
-    EXPECT_EQ(requests.next(window, 5s), 0) << "no request to leave full screen";
-    EXPECT_FALSE(advert.ended(500ms)) << "Alt+Enter reached the show";
+    EXPECT_EQ(requests.next(window, 20s), 0) << "no request to leave full screen";
     advert.key(XK_Return);  // Enter alone is a key like any other
-    ASSERT_TRUE(advert.ended(20s));
+    ASSERT_TRUE(advert.ended(60s));
     EXPECT_EQ(advert.status(), 0);
+    EXPECT_EQ(advert.figure("keys_given"), 1) << "Alt+Enter reached the show";
 }
 
 enum class Manager { none, honours };
@@ -757,7 +835,7 @@ TEST_P(FullScreen, ThePictureFitsTheWindowAsShown) {
     // is not yet where it goes. If it never gets there, what it shows is
     // checked all the same and the geometry is reported below.
     const auto settle = [&](const PixelBox& target) {
-        const Clock::time_point until = Clock::now() + 20s;
+        const Clock::time_point until = Clock::now() + 60s;
         PixelBox now = advert.geometry();
         while (now != target && Clock::now() < until && !advert.ended(0ms)) {
             serve();
@@ -779,17 +857,17 @@ TEST_P(FullScreen, ThePictureFitsTheWindowAsShown) {
     // The window as it is: the picture drawn for any other size shows up as
     // wrong pixels in it.
     const PixelBox shown = advert.geometry();
-    const Seen as_shown = await_picture(advert, expected, shown, fitted(shown, c.picture), serve, 20s);
+    const Seen as_shown = await_picture(advert, expected, shown, fitted(shown, c.picture), serve, 60s);
     EXPECT_EQ(as_shown.wrong, 0u) << "the window is " << shown
                                   << "; its picture is drawn for another size; stderr: "
                                   << advert.err();
-    const Seen seen = await_picture(advert, expected, c.window, c.picture, serve, 10s);
+    const Seen seen = await_picture(advert, expected, c.window, c.picture, serve, 60s);
     ASSERT_FALSE(advert.ended(0ms)) << "ended early; stderr: " << advert.err();
     EXPECT_EQ(advert.geometry(), c.window);
     EXPECT_EQ(seen.wrong, 0u) << "pixels unlike the headless screenshot in " << c.picture;
     EXPECT_EQ(seen.lit_outside, 0u) << "lit pixels around " << c.picture;
     advert.close();
-    ASSERT_TRUE(advert.ended(5s));
+    ASSERT_TRUE(advert.ended(60s));
     EXPECT_EQ(advert.status(), 0) << advert.err();
     EXPECT_EQ(advert.err(), "");
 }
@@ -807,7 +885,7 @@ TEST_F(WindowTest, TheShowsOwnStatusIsTheProgramsStatus) {
     // the reveal with its message and status 1.
     Xvfb server;
     Advert advert(server, dir_, {"--memory", "21200"});
-    ASSERT_TRUE(advert.ended(30s));
+    ASSERT_TRUE(advert.ended(60s));
     EXPECT_EQ(advert.status(), 1);
     EXPECT_EQ(advert.out(), "Out of memory error #2\n");
 }
@@ -843,18 +921,22 @@ TEST_F(WindowTest, WithoutADisplayOneLineNamesTheHeadlessOptions) {
 }
 
 // --key-at in the window: a key press at that virtual time, without anyone
-// at the keyboard (a kiosk, a demonstration); the virtual clock keeps to
-// the wall clock, so the show ends about then and not before.
+// at the keyboard (a kiosk, a demonstration): the show ends then, and the
+// virtual clock, which never runs ahead of the wall clock, is not there
+// before 6 s have passed.
 TEST_F(WindowTest, KeyAtEndsTheShowAtItsTime) {
     Xvfb server;
     const Clock::time_point started = Clock::now();
     Advert advert(server, dir_, {"--key-at", "6"});
     advert.window();
-    EXPECT_FALSE(advert.ended(5s)) << "ended before its key press";
-    ASSERT_TRUE(advert.ended(20s)) << "the key press of --key-at did not end the show";
-    EXPECT_GE(Clock::now() - started, 6s);
+    ASSERT_TRUE(advert.ended(60s)) << "the key press of --key-at did not end the show";
+    EXPECT_GE(Clock::now() - started, 6s) << "the virtual clock ran ahead of the wall clock";
     EXPECT_EQ(advert.status(), 0) << advert.err();
     EXPECT_EQ(advert.err(), "");
+    const double ended = seconds_of(advert.figure("show_ended_dots"));
+    EXPECT_GE(ended, 6.0) << "ended before its key press";
+    EXPECT_LT(ended, 6.05) << "the key press at 6 s did not end the fireworks";
+    EXPECT_EQ(advert.figure("keys_given"), 0);
 }
 
 }  // namespace

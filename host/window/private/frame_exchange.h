@@ -33,7 +33,9 @@ inline constexpr Clock::duration kFramePeriod =
 // ADVERT_WINDOW_HOLD_FRAME=k stops the virtual clock after frame k has been
 // handed to the window, until a key comes or the show is ended (so that a
 // test can look at a known frame); ADVERT_WINDOW_STATS=FILE writes the
-// pacing figures there at the end.
+// pacing figures there at the end, with the virtual moment the show ended
+// and the keys it was given (so that a test can tell what the show did
+// without timing it).
 struct Hooks {
     std::optional<uint64_t> hold_frame;
     std::string stats_file;
@@ -73,6 +75,8 @@ struct Exchange {
     int status = 0;
     std::string error;
     uint64_t frames_behind = 0;   // frames the show thread reached late
+    uint64_t ended_at = 0;        // the virtual clock when the show ended, in dots
+    uint64_t keys_given = 0;      // DOS keys the window handed on to the show
 };
 
 }  // namespace host::win

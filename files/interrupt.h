@@ -1,11 +1,12 @@
-// Ctrl-C and SIGTERM during a recording: the handlers only note the signal;
-// the recording checks for it at every frame and at every blocked write,
-// unwinds (removing its temporary file) and then ends the process with the
-// same signal.
-#ifndef ADVERT_HOST_RECORD_INTERRUPT_H
-#define ADVERT_HOST_RECORD_INTERRUPT_H
+// Ctrl-C, SIGTERM and SIGHUP while files are being made (a recording, a
+// DOS program, a web page's folder): the handlers only note the signal; the
+// writer checks for it at every step (a frame, a file) and at every blocked
+// call, unwinds (removing its temporary files) and then ends the process
+// with the same signal.
+#ifndef ADVERT_FILES_INTERRUPT_H
+#define ADVERT_FILES_INTERRUPT_H
 
-namespace host::record {
+namespace files {
 
 // Thrown when a noted signal is found.
 struct Interrupted {
@@ -29,6 +30,6 @@ void check_interrupt();
 // Ends the process by the given signal with its default action.
 [[noreturn]] void die_by(int signal);
 
-}  // namespace host::record
+}  // namespace files
 
 #endif

@@ -1,4 +1,4 @@
-#include "host/record/interrupt.h"
+#include "files/interrupt.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 
-namespace host::record {
+namespace files {
 
 namespace {
 
@@ -68,4 +68,4 @@ void die_by(int number) {
     _exit(128 + number);
 }
 
-}  // namespace host::record
+}  // namespace files
