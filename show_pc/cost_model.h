@@ -179,6 +179,22 @@ public:
     CostWalk(uint16_t logo_width, uint16_t logo_height, uint32_t data_block_bytes);
     Charge next(const emu::Operation& operation);
 
+    // Most operations are none of next()'s cases (the start-up's first, a
+    // block, an allocation, a release): their charge is only their own code,
+    // their bytes and the gap since the one before. For such a one this
+    // follows it as next() would and gives the operation before it; for
+    // any other it changes nothing and returns false.
+    bool next_plain(const emu::Operation& operation, emu::Op& before) {
+        if (operation.op == emu::Op::block || operation.op == emu::Op::allocate ||
+            operation.op == emu::Op::release || (last_ == emu::Op::start && data_block_ > 0)) {
+            return false;
+        }
+        before = last_;
+        rows_left_ = 0;
+        last_ = operation.op;
+        return true;
+    }
+
 private:
     struct ZoomStep {
         uint16_t width;

@@ -12,6 +12,11 @@ ShowCosts::ShowCosts(uint16_t logo_width, uint16_t logo_height, uint32_t data_bl
         const bool unmeasured_pair = f < kStart && value.times == 0;
         units_[f] = unmeasured_pair ? int64_t{kOtherGap} * kCycle : value.units;
     }
+    for (int k = 0; k < emu::kOps; ++k) {
+        const Routine routine = routine_of(static_cast<emu::Op>(k));
+        own_units_[k] = units_[own_figure(routine)];
+        byte_units_[k] = sized(routine) ? units_[own_per_byte_figure(routine)] : 0;
+    }
 }
 
 int64_t ShowCosts::units(const Part& part) const {
@@ -23,6 +28,18 @@ int64_t ShowCosts::units(const Part& part) const {
 }
 
 uint64_t ShowCosts::cycles(const emu::Operation& o, uint32_t) {
+    emu::Op before;
+    if (walk_.next_plain(o, before)) {
+        // The common case (a port, a pixel, a key check) from the tables,
+        // without building its charge.
+        const int k = static_cast<int>(o.op);
+        return whole_cycles(fraction_ + own_units_[k] + byte_units_[k] * int64_t{o.size} +
+                            units_[gap_figure(before, o.op)]);
+    }
+    return charged_cycles(o);
+}
+
+uint64_t ShowCosts::charged_cycles(const emu::Operation& o) {
     const Charge charge = walk_.next(o);
     if (charge.charged_with_first) {
         return 0;
@@ -37,6 +54,10 @@ uint64_t ShowCosts::cycles(const emu::Operation& o, uint32_t) {
         row.add(own_per_byte_figure(Routine::far_write_block), o.size);
         total += int64_t{charge.later_rows} * units(row);
     }
+    return whole_cycles(total);
+}
+
+uint64_t ShowCosts::whole_cycles(int64_t total) {
     if (total < 0) {
         total = 0;
     }

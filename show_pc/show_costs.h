@@ -41,9 +41,20 @@ public:
     int64_t units(const Part& part) const;
 
 private:
+    // The whole cycles of a charge with the fraction carried, which keeps
+    // what is left.
+    uint64_t whole_cycles(int64_t total);
+    // An operation of the walk's own cases, from the charge it makes (apart
+    // from the common case, whose frame stays small).
+    [[gnu::noinline]] uint64_t charged_cycles(const emu::Operation& operation);
+
     CostWalk walk_;
     int64_t units_[kFigures];  // each figure's, a pair never counted at kOtherGap
-    int64_t fraction_ = 0;     // of a cycle, carried to the next charge
+    // For an operation of each kind: its own code, and a byte of it (0 for
+    // one whose size costs nothing).
+    int64_t own_units_[emu::kOps];
+    int64_t byte_units_[emu::kOps];
+    int64_t fraction_ = 0;  // of a cycle, carried to the next charge
 };
 
 // The profile for the show with a data block (by the block's logo size and
