@@ -489,6 +489,15 @@ ParseResult parse_options(int argc, char** argv) {
                 }
             }
         }
+        // How the boards file is read and how the logo is fitted act only
+        // on the files they are given beside.
+        if (app.count("--boards-encoding") > 0 && app.count("--boards") == 0) {
+            throw CLI::ValidationError("--boards-encoding",
+                                       "only with --boards, whose file it says how to read");
+        }
+        if (app.count("--fit-logo") > 0 && app.count("--logo") == 0) {
+            throw CLI::ValidationError("--fit-logo", "only with --logo, whose picture it scales");
+        }
         if (app.count("--write-dos") > 0 && app.count("--memory") > 0) {
             throw CLI::ValidationError(
                 "--memory", "not for --write-dos: the DOS program's heap is the memory DOS gives it");

@@ -135,6 +135,9 @@ TEST_F(Scratch, RefusedValuesAndCombinationsSayWhy) {
         {"--record " + gif + " --key-at 3601", "--key-at: 3601 is out of range; a recording ends by 3600 s"},
         {"--record " + gif + " --key-at 2 --key-at 3600.5", "--key-at: 3600.5 is out of range"},
         // Empty names, as for --screenshot and --record.
+        // What says how to read a file needs the file.
+        {"--boards-encoding cp437 --headless --key-at 1", "--boards-encoding: only with --boards"},
+        {"--fit-logo --headless --key-at 1", "--fit-logo: only with --logo"},
         {"--write-dos ''", "--write-dos: a file name is expected"},
         {"--write-web ''", "--write-web: a file name is expected"},
         {"--boards ''", "--boards: a file name is expected"},
