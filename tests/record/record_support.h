@@ -162,12 +162,25 @@ inline std::string read_file(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A fresh, empty directory for one test.
+// The scratch directories a test program made, removed when it ends.
+struct ScratchDirs {
+    std::vector<fs::path> dirs;
+    ~ScratchDirs() {
+        for (const fs::path& dir : dirs) {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    }
+};
+inline ScratchDirs scratch_dirs;
+
+// A fresh, empty directory for one test, gone when the test program ends.
 inline fs::path scratch_dir(const std::string& name) {
     const fs::path dir = fs::temp_directory_path() /
                          ("advert-record-" + name + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
+    scratch_dirs.dirs.push_back(dir);
     return dir;
 }
 
