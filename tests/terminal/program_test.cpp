@@ -324,15 +324,25 @@ TEST_F(Scratch, InTmuxTheLinesAreTextAKeyEndsItAndTheTerminalComesBack) {
         tmux.run("-f /dev/null new-session -d -s advert -x 80 -y 25 \"sh -c 'trap \\\"\\\" INT; stty -g > " + before +
                  "; LC_ALL=C.UTF-8 " + ADVERT_BINARY + " " + c.args + "; echo $? > " + at("status") +
                  "; stty -g > " + after + "; exec sleep 60'\"");
+        // Every line as text in its row. Once they stand the fireworks may
+        // pass over a row at the moment of a capture (a slow machine's
+        // captures come late), so each is looked for until it is seen.
+        std::vector<std::string> rows;
+        bool seen[7] = {};
         const bool risen = tmux.wait_for([&] {
-            const std::vector<std::string> rows = tmux.screen();
-            return rows[22].find(kLines[6]) != std::string::npos;
+            rows = tmux.screen();
+            bool all = true;
+            for (int k = 0; k < 7; ++k) {
+                seen[k] = seen[k] || rows[static_cast<size_t>(10 + 2 * k)] == std::string(27, ' ') + kLines[k];
+                all = all && seen[k];
+            }
+            return all;
         });
-        ASSERT_TRUE(risen) << c.name;
-        const std::vector<std::string> rows = tmux.screen();
         for (int k = 0; k < 7; ++k) {
-            EXPECT_EQ(rows[static_cast<size_t>(10 + 2 * k)], std::string(27, ' ') + kLines[k]) << c.name;
+            EXPECT_TRUE(seen[k]) << c.name << ": never seen as text: " << kLines[k] << "; its row: "
+                                 << rows[static_cast<size_t>(10 + 2 * k)];
         }
+        ASSERT_TRUE(risen) << c.name;
         // The logo in UTF-8 half blocks above them.
         int blocks = 0;
         for (int r = 0; r < 9; ++r) {
