@@ -291,8 +291,10 @@ public:
     }
     // Waits up to 20 s for the condition.
     template <typename Condition>
+    // Waits for the condition, bounded generously (a minute) for a loaded
+    // machine of two cores.
     bool wait_for(Condition condition) {
-        for (int k = 0; k < 400; ++k) {
+        for (int k = 0; k < 1200; ++k) {
             if (condition()) {
                 return true;
             }
@@ -304,6 +306,14 @@ public:
 private:
     std::string socket_;
 };
+
+std::string joined(const std::vector<std::string>& rows) {
+    std::string text;
+    for (const std::string& row : rows) {
+        text += row + '\n';
+    }
+    return text;
+}
 
 TEST_F(Scratch, InTmuxTheLinesAreTextAKeyEndsItAndTheTerminalComesBack) {
     struct Case {
@@ -342,7 +352,7 @@ TEST_F(Scratch, InTmuxTheLinesAreTextAKeyEndsItAndTheTerminalComesBack) {
             EXPECT_TRUE(seen[k]) << c.name << ": never seen as text: " << kLines[k] << "; its row: "
                                  << rows[static_cast<size_t>(10 + 2 * k)];
         }
-        ASSERT_TRUE(risen) << c.name;
+        ASSERT_TRUE(risen) << c.name << ": the screen:\n" << joined(rows);
         // The logo in UTF-8 half blocks above them.
         int blocks = 0;
         for (int r = 0; r < 9; ++r) {
@@ -355,7 +365,7 @@ TEST_F(Scratch, InTmuxTheLinesAreTextAKeyEndsItAndTheTerminalComesBack) {
         EXPECT_EQ(tmux.value("#{cursor_flag}"), "0") << c.name;
         tmux.run("send-keys -t advert " + c.keys);
         ASSERT_TRUE(tmux.wait_for([&] { return fs::exists(after) && !slurp(after).empty(); }))
-            << c.name;
+            << c.name << ": no end after the key; the screen:\n" << joined(tmux.screen());
         EXPECT_EQ(slurp(at("status")), "0\n") << c.name;
         EXPECT_EQ(tmux.value("#{cursor_flag}"), "1") << c.name;
         EXPECT_EQ(tmux.value("#{alternate_on}"), "0") << c.name;
