@@ -1,26 +1,15 @@
 #include "host/terminal/private/line.h"
 
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <ctime>
 #include <algorithm>
 
 namespace host::term {
 
 namespace {
-
-volatile std::sig_atomic_t g_signal = 0;
-constexpr int kNoted[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction g_previous[3];
-struct sigaction g_previous_pipe;
-
-extern "C" void note_line_signal(int number) {
-    g_signal = number;
-}
 
 timespec until_now(Clock::time_point until) {
     const auto left = until - Clock::now();
@@ -35,32 +24,6 @@ timespec until_now(Clock::time_point until) {
 constexpr size_t kLongestAnswer = 64;
 
 }  // namespace
-
-SignalScope::SignalScope() {
-    g_signal = 0;
-    struct sigaction action {};
-    action.sa_handler = note_line_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // a blocked read or write returns EINTR
-    for (int k = 0; k < 3; ++k) {
-        sigaction(kNoted[k], &action, &g_previous[k]);
-    }
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &g_previous_pipe);
-}
-
-SignalScope::~SignalScope() {
-    for (int k = 0; k < 3; ++k) {
-        sigaction(kNoted[k], &g_previous[k], nullptr);
-    }
-    sigaction(SIGPIPE, &g_previous_pipe, nullptr);
-}
-
-bool signal_noted() {
-    return g_signal != 0;
-}
 
 Input FdLine::wait(Clock::time_point until) {
     Input input;

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/interrupt.h"
+
 namespace host::term {
 
 using Clock = std::chrono::steady_clock;
@@ -46,15 +48,11 @@ private:
 };
 
 // SIGINT, SIGTERM and SIGHUP noted (not fatal) and SIGPIPE ignored for its
-// lifetime; the old handlers come back after.
-class SignalScope {
-public:
-    SignalScope();
-    ~SignalScope();
-    SignalScope(const SignalScope&) = delete;
-    SignalScope& operator=(const SignalScope&) = delete;
-};
-bool signal_noted();
+// lifetime, the old handlers back after: the writers' scope.
+using SignalScope = files::InterruptScope;
+inline bool signal_noted() {
+    return files::pending_signal() != 0;
+}
 
 // A tty's modes: raw input without echo (signals still raised by the tty's
 // keys), output untranslated; the modes it had come back when the object
