@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "png_fixture.h"
+#include "../small_disk.h"
 
 namespace {
 
@@ -191,26 +192,7 @@ void earlier_page(const fs::path& site, const fs::path& elsewhere) {
     fs::create_symlink(fs::path("..") / elsewhere.filename() / "script.js", site / "advert.js");
 }
 
-// A small tmpfs of its own where this process may mount one (as root).
-class SmallDisk {
-public:
-    SmallDisk(const fs::path& where, const std::string& size) : where_(where) {
-        fs::create_directories(where_);
-        mounted_ = mount("tmpfs", where_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
-    }
-    ~SmallDisk() {
-        if (mounted_) {
-            umount(where_.c_str());
-        }
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-    bool mounted() const { return mounted_; }
-
-private:
-    fs::path where_;
-    bool mounted_ = false;
-};
+using test::SmallDisk;
 
 struct FailureCase {
     const char* name;

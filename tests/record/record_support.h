@@ -26,6 +26,7 @@
 #include "emu/program.h"
 #include "emu/vga_timing.h"
 #include "host/record/record.h"
+#include "../small_disk.h"
 
 extern char** environ;
 
@@ -404,28 +405,7 @@ inline unsigned mode_of(const fs::path& file) {
     return stat(file.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
-// A small tmpfs of its own, where mounting one is allowed (as root); a full
-// disk without a size limit. mounted() is false elsewhere.
-class SmallDisk {
-public:
-    SmallDisk(const fs::path& where, const std::string& size) : where_(where) {
-        fs::create_directories(where_);
-        const std::string options = "size=" + size;
-        mounted_ = mount("tmpfs", where_.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    }
-    ~SmallDisk() {
-        if (mounted_) {
-            umount(where_.c_str());
-        }
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-    bool mounted() const { return mounted_; }
-
-private:
-    fs::path where_;
-    bool mounted_ = false;
-};
+using test::SmallDisk;
 
 }  // namespace record_test
 
