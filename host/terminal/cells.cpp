@@ -86,7 +86,6 @@ int lit_pixels(const std::vector<uint8_t>& pixels, int x, int y, int w, int h) {
 uint8_t half_index(const std::vector<uint8_t>& pixels, int x, int y) {
     constexpr int kAround = 3 * kHalf;                 // the 3 x 3 halves about it
     constexpr int kDense = kAround * kAround * 2 / 5;  // 40 % of them lit
-    const bool dense = lit_pixels(pixels, x - kHalf, y - kHalf, kAround, kAround) >= kDense;
     uint8_t found[kHalf * kHalf];
     int count = 0;
     for (int r = 0; r < kHalf; ++r) {
@@ -97,7 +96,10 @@ uint8_t half_index(const std::vector<uint8_t>& pixels, int x, int y) {
             }
         }
     }
-    if (count == 0 || (dense && 2 * count < kHalf * kHalf)) {
+    // Only a half lit less than half way asks how dense the picture around
+    // it is (most halves are empty or full: the count decides them).
+    if (count == 0 || (2 * count < kHalf * kHalf &&
+                       lit_pixels(pixels, x - kHalf, y - kHalf, kAround, kAround) >= kDense)) {
         return 0;
     }
     std::sort(found, found + count);
