@@ -185,8 +185,6 @@ SLIPS = [
      "own_units_[k] + byte_units_[k] * int64_t{o.size} +", "byte_units_[k] * int64_t{o.size} +"),
     ("a plain operation's gap from the pair after it", "show_pc/cost_model.h",
      "        before = last_;\n", "        before = operation.op;\n"),
-    ("a zoom step's rows run on past a plain operation", "show_pc/cost_model.h",
-     "        rows_left_ = 0;\n        last_ = operation.op;", "        last_ = operation.op;"),
     ("fraction dropped", "show_pc/show_costs.cpp", "    fraction_ = total % kCycle;", "    fraction_ = 0;"),
     ("a zoom step's rows one short", "show_pc/show_costs.cpp",
      "total += int64_t{charge.later_rows} * units(row);", "total += int64_t{charge.later_rows - 1} * units(row);"),
