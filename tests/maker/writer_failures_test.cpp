@@ -25,6 +25,7 @@
 
 #include "png_fixture.h"
 #include "../small_disk.h"
+#include "../start_program.h"
 
 namespace {
 
@@ -93,37 +94,10 @@ struct Ran {
     std::string err;
 };
 
-// How the advert program is run, besides its arguments.
-struct Launch {
-    uint64_t file_size_limit = 0;  // above 0: RLIMIT_FSIZE in bytes (ulimit -f)
-};
+using test::Launch;
 
 pid_t start_advert(const std::vector<std::string>& args, const fs::path& err, const Launch& launch = {}) {
-    std::vector<std::string> all = {ADVERT_BINARY};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open("/dev/null", O_WRONLY);
-        const int to = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || to < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(to, 2) < 0) {
-            _exit(126);
-        }
-        if (launch.file_size_limit > 0) {
-            const rlimit limit{launch.file_size_limit, launch.file_size_limit};
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-                _exit(126);
-            }
-        }
-        execv(ADVERT_BINARY, argv.data());
-        _exit(127);
-    }
-    return child;
+    return test::start_program(ADVERT_BINARY, args, err.string(), launch);
 }
 
 // Waits for the program's end (a minute at most: then it is killed, and

@@ -27,8 +27,8 @@
 #include "emu/vga_timing.h"
 #include "host/record/record.h"
 #include "../small_disk.h"
+#include "../start_program.h"
 
-extern char** environ;
 
 namespace record_test {
 
@@ -211,61 +211,13 @@ struct Outcome {
     std::string errors;    // what it wrote on standard error
 };
 
-// How the advert program is started, besides its arguments.
-struct Launch {
-    std::string path;              // replaces PATH when not empty
-    uint64_t file_size_limit = 0;  // above 0: RLIMIT_FSIZE in bytes (ulimit -f), for ffmpeg too
-    std::string directory;         // its working directory when not empty
-};
+using test::Launch;
 
 // Starts the advert program with no standard input and standard error into
 // a file.
 inline pid_t start_advert(const std::vector<std::string>& args, const std::string& errors_file,
                           const Launch& launch) {
-    std::vector<std::string> all = {ADVERT_BINARY};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<std::string> env_strings;
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (!launch.path.empty() && std::string(*e).rfind("PATH=", 0) == 0) {
-            continue;
-        }
-        env_strings.push_back(*e);
-    }
-    if (!launch.path.empty()) {
-        env_strings.push_back("PATH=" + launch.path);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : env_strings) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open("/dev/null", O_WRONLY);
-        const int err = open(errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-            dup2(err, 2) < 0) {
-            _exit(126);
-        }
-        if (launch.file_size_limit > 0) {
-            const rlimit limit{launch.file_size_limit, launch.file_size_limit};
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-                _exit(126);
-            }
-        }
-        if (!launch.directory.empty() && chdir(launch.directory.c_str()) != 0) {
-            _exit(126);
-        }
-        execve(ADVERT_BINARY, argv.data(), envp.data());
-        _exit(127);
-    }
-    return child;
+    return test::start_program(ADVERT_BINARY, args, errors_file, launch);
 }
 
 inline pid_t start_advert(const std::vector<std::string>& args, const std::string& errors_file) {
