@@ -142,14 +142,19 @@ Picture read_png_picture(const std::string& path) {
 }
 
 uint32_t largest_logo_pixels() {
-    const uint32_t heap = emu::MachineConfig().heap_capacity;
-    uint32_t pixels = static_cast<uint32_t>(advert::kLogoMaxWidth) * advert::kLogoMaxHeight;
-    while (pixels > 0 &&
-           (2 * pixels + kTextLinesBytes > heap ||
-            dos_heap_needed(pixels, 1) > dos_heap_capacity(advert::block_size_for(pixels, 1)))) {
-        --pixels;
-    }
-    return pixels;
+    // Found once (every run's --help text states it): the bound walks down
+    // from 320 x 74 a pixel at a time.
+    static const uint32_t largest = [] {
+        const uint32_t heap = emu::MachineConfig().heap_capacity;
+        uint32_t pixels = static_cast<uint32_t>(advert::kLogoMaxWidth) * advert::kLogoMaxHeight;
+        while (pixels > 0 &&
+               (2 * pixels + kTextLinesBytes > heap ||
+                dos_heap_needed(pixels, 1) > dos_heap_capacity(advert::block_size_for(pixels, 1)))) {
+            --pixels;
+        }
+        return pixels;
+    }();
+    return largest;
 }
 
 Size largest_logo_size(uint32_t width, uint32_t height) {
