@@ -42,8 +42,9 @@ using OpenVideoEncoder = std::unique_ptr<VideoEncoder> (*)(const std::string& pa
 std::unique_ptr<VideoEncoder> open_video_encoder(const std::string& path, VideoFormat format);
 
 // ... or from the module, loaded the first time (throws std::runtime_error
-// when it cannot be).
+// when it cannot be), unless use_video_encoder gave one.
 OpenVideoEncoder video_encoder_from_module();
+void use_video_encoder(OpenVideoEncoder open);
 
 // The codec of the format with the recording's settings, open (for the
 // muxer's file, with its headers apart when global_header). Throws

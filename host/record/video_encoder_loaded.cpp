@@ -1,5 +1,5 @@
 // The video encoder from its module (advert-video.so), loaded the first
-// time a video is recorded.
+// time a video is recorded, unless one linked in was given.
 #include <stdexcept>
 
 #include "files/module.h"
@@ -7,14 +7,19 @@
 
 namespace host::record {
 
+namespace {
+OpenVideoEncoder g_open = nullptr;
+}  // namespace
+
+void use_video_encoder(OpenVideoEncoder open) { g_open = open; }
+
 OpenVideoEncoder video_encoder_from_module() {
-    static OpenVideoEncoder open = nullptr;
-    if (open == nullptr) {
+    if (g_open == nullptr) {
         using Entry = OpenVideoEncoder (*)();
-        open = reinterpret_cast<Entry>(
+        g_open = reinterpret_cast<Entry>(
             files::module_entry("advert-video.so", "advert_video_encoder"))();
     }
-    return open;
+    return g_open;
 }
 
 }  // namespace host::record

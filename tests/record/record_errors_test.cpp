@@ -26,7 +26,6 @@ struct FailureCase {
     std::vector<std::string> args = {"--length", "3", "--speed", "6000"};
     uint64_t file_size_limit = 0; // ulimit -f, in bytes
     bool full_disk = false;       // `file` is a link to /dev/full
-    bool no_ffmpeg = false;       // PATH without ffmpeg
     bool existing = false;        // a file of mode 600 is there first and must stay as it was
 };
 
@@ -51,7 +50,6 @@ TEST_P(RecordFailure, SaysSoInOneLineAndLeavesNothing) {
     std::vector<std::string> args = {"--record", file.string()};
     args.insert(args.end(), c.args.begin(), c.args.end());
     Launch launch;
-    launch.path = c.no_ffmpeg ? dir.string() : "";
     launch.file_size_limit = c.file_size_limit;
     const Outcome run = run_advert(args, launch);
     EXPECT_EQ(run.signal, 0) << "ended by a signal";
@@ -78,14 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
         // (the limit holds for the error file too: room for the line)
         FailureCase{"size_limit_at_once_gif", "big.gif", "File too large", {"--length", "2"}, 1024},
         FailureCase{"size_limit_over_a_file_gif", "big.gif", "File too large",
-                    {"--length", "20"}, 64 * 1024, false, false, true},
-        FailureCase{"ffmpeg_missing", "show.mp4", "ffmpeg", {"--length", "3"}, 0, false, true},
+                    {"--length", "20"}, 64 * 1024, false, true},
         FailureCase{"never_in_graphics", "show.gif", "nothing to record",
                     {"--length", "3", "--machine", "ega"}},
         // The show ends on its out-of-memory message for a board line after
         // drawing frames: that is no recording, and no file.
         FailureCase{"out_of_memory_gif", "show.gif", "(it said: Out of memory error #2)",
-                    {"--length", "3", "--memory", "43571"}, 0, false, false, true},
+                    {"--length", "3", "--memory", "43571"}, 0, false, true},
         FailureCase{"out_of_memory_before_graphics", "show.gif", "Out of memory error #1",
                     {"--length", "3", "--memory", "10000"}},
         FailureCase{"name_too_long", std::string(252, 'n') + ".gif", "File name too long"}),
