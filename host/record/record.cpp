@@ -1,5 +1,5 @@
 // advert --record FILE: the show, from its switch to mode 13h to its end,
-// as an animated GIF or, through ffmpeg, as a video.
+// as an animated GIF or as a video.
 //
 // A recording is a show that ends as it should: one that never reaches
 // graphics mode, or ends on an out-of-memory message, writes no file and
@@ -62,7 +62,9 @@ int record_gif(const show_pc::Settings& show, const RecordOptions& options) {
                          }, false));
 
     // Second run: the same frames again (the show is deterministic), encoded.
-    record::GifWriter writer(file.stream(), target, survey.global_table());
+    record::GifWriter writer(file.stream(), target, survey.global_table(), -1,
+                             options.square_pixels ? record::GifWriter::kScreenHeight
+                                                   : record::GifWriter::kHeight43);
     progress.relabel("recording");
     const record::Capture capture =
         record::capture_show(show, [&](const emu::Screen& screen, uint64_t n) {
@@ -77,7 +79,7 @@ int record_gif(const show_pc::Settings& show, const RecordOptions& options) {
 
 int record_video(const show_pc::Settings& show, const RecordOptions& options,
                  record::VideoFormat format) {
-    record::VideoWriter writer(options.file, format);
+    record::VideoWriter writer(options.file, format, options.square_pixels);
     record::Progress progress("recording", record::expected_frames(show));
     const record::Capture capture =
         record::capture_show(show, [&](const emu::Screen& screen, uint64_t n) {

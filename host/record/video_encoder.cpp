@@ -87,7 +87,7 @@ void set(void* object, const char* name, const char* value) {
 
 class LibavEncoder final : public VideoEncoder {
 public:
-    LibavEncoder(const std::string& path, VideoFormat format);
+    LibavEncoder(const std::string& path, VideoFormat format, bool square_pixels);
     ~LibavEncoder() override;
     void add(const uint8_t* frame) override;
     void finish() override;
@@ -105,7 +105,7 @@ private:
     bool opened_ = false;  // the file
 };
 
-LibavEncoder::LibavEncoder(const std::string& path, VideoFormat format) {
+LibavEncoder::LibavEncoder(const std::string& path, VideoFormat format, bool square_pixels) {
     take_logged();
     const char* container = format == VideoFormat::mp4 ? "mp4" : "webm";
     int result = avformat_alloc_output_context2(&muxer_, nullptr, container, path.c_str());
@@ -113,7 +113,8 @@ LibavEncoder::LibavEncoder(const std::string& path, VideoFormat format) {
         fail("cannot make the muxer", result);
     }
     try {
-        codec_ = open_video_codec(format, (muxer_->oformat->flags & AVFMT_GLOBALHEADER) != 0);
+        codec_ = open_video_codec(format, (muxer_->oformat->flags & AVFMT_GLOBALHEADER) != 0,
+                                  square_pixels);
         stream_ = avformat_new_stream(muxer_, nullptr);
         frame_ = av_frame_alloc();
         packet_ = av_packet_alloc();
@@ -228,7 +229,7 @@ void LibavEncoder::finish() {
 
 }  // namespace
 
-AVCodecContext* open_video_codec(VideoFormat format, bool global_header) {
+AVCodecContext* open_video_codec(VideoFormat format, bool global_header, bool square_pixels) {
     av_log_set_callback(note_log);
     const char* name = format == VideoFormat::mp4 ? "libx264" : "libvpx-vp9";
     const AVCodec* codec = avcodec_find_encoder_by_name(name);
@@ -246,7 +247,9 @@ AVCodecContext* open_video_codec(VideoFormat format, bool global_header) {
         av_reduce(&context->framerate.num, &context->framerate.den, emu::kDotsPerSecond,
                   emu::kDotsPerFrame, 1 << 30);
         context->time_base = av_inv_q(context->framerate);
-        context->sample_aspect_ratio = AVRational{kSampleAspectWidth, kSampleAspectHeight};
+        context->sample_aspect_ratio = square_pixels
+                                           ? AVRational{1, 1}
+                                           : AVRational{kSampleAspectWidth, kSampleAspectHeight};
         context->color_range = AVCOL_RANGE_MPEG;
         context->colorspace = AVCOL_SPC_SMPTE170M;
         context->color_primaries = AVCOL_PRI_BT709;
@@ -281,8 +284,9 @@ AVCodecContext* open_video_codec(VideoFormat format, bool global_header) {
     return context;
 }
 
-std::unique_ptr<VideoEncoder> open_video_encoder(const std::string& path, VideoFormat format) {
-    return std::make_unique<LibavEncoder>(path, format);
+std::unique_ptr<VideoEncoder> open_video_encoder(const std::string& path, VideoFormat format,
+                                                 bool square_pixels) {
+    return std::make_unique<LibavEncoder>(path, format, square_pixels);
 }
 
 }  // namespace host::record

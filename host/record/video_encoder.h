@@ -34,12 +34,15 @@ public:
 
 // Each call throws std::runtime_error with a one-line reason (the
 // libraries' own message where they give one); the path is not named in it.
+// With square_pixels, the samples are square (no 5:6 aspect: players show
+// 8:5).
 using OpenVideoEncoder = std::unique_ptr<VideoEncoder> (*)(const std::string& path,
-                                                           VideoFormat format);
+                                                           VideoFormat format, bool square_pixels);
 
 // The encoder writing `path` (the file protocol's name: "file:" and the
 // path), linked in (the module's code, for the bench) ...
-std::unique_ptr<VideoEncoder> open_video_encoder(const std::string& path, VideoFormat format);
+std::unique_ptr<VideoEncoder> open_video_encoder(const std::string& path, VideoFormat format,
+                                                 bool square_pixels);
 
 // ... or from the module, loaded the first time (throws std::runtime_error
 // when it cannot be), unless use_video_encoder gave one.
@@ -50,7 +53,8 @@ void use_video_encoder(OpenVideoEncoder open);
 // muxer's file, with its headers apart when global_header). Throws
 // std::runtime_error. For the bench's own encoding of the same frames;
 // free it with avcodec_free_context.
-AVCodecContext* open_video_codec(VideoFormat format, bool global_header);
+AVCodecContext* open_video_codec(VideoFormat format, bool global_header,
+                                 bool square_pixels = false);
 
 }  // namespace host::record
 

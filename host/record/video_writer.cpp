@@ -33,7 +33,8 @@ std::string protocol_name(const std::string& path) {
     return "file:" + directory + path;
 }
 
-VideoWriter::VideoWriter(std::string target, VideoFormat format, OpenVideoEncoder open)
+VideoWriter::VideoWriter(std::string target, VideoFormat format, bool square_pixels,
+                         OpenVideoEncoder open)
     : target_(std::move(target)),
       format_(format) {
     const files::Beside beside = files::create_beside(target_);
@@ -49,7 +50,7 @@ VideoWriter::VideoWriter(std::string target, VideoFormat format, OpenVideoEncode
         if (open == nullptr) {
             open = video_encoder_from_module();
         }
-        encoder_ = open(protocol_name(output_), format);
+        encoder_ = open(protocol_name(output_), format, square_pixels);
     } catch (const std::runtime_error& error) {
         fail(error.what());
     }

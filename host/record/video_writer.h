@@ -29,7 +29,8 @@ public:
     // reader). The encoder is `open`'s, or else the module's. Throws
     // std::runtime_error with a one-line reason, also when the module
     // cannot be loaded.
-    VideoWriter(std::string target, VideoFormat format, OpenVideoEncoder open = nullptr);
+    VideoWriter(std::string target, VideoFormat format, bool square_pixels = false,
+                OpenVideoEncoder open = nullptr);
     // Without a successful finish: removes what was written.
     ~VideoWriter();
     VideoWriter(const VideoWriter&) = delete;

@@ -433,3 +433,25 @@ TEST(VideoModule, WithoutItAVideoIsOneLineAndLeavesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace record_test;
+
+// --square-pixels: the samples are square, so players show 8:5.
+TEST(VideoAspect, SquarePixelsShowEightToFive) {
+    const fs::path dir = scratch_dir("video-square");
+    for (const char* extension : {"mp4", "webm"}) {
+        const fs::path file = dir / (std::string("square.") + extension);
+        const Outcome run =
+            run_advert({"--record", file.string(), "--length", "1", "--square-pixels"});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        const std::string info = probe(file);
+        EXPECT_NEAR(ratio_of(info, "display_aspect_ratio="), 8.0 / 5.0, 0.002)
+            << extension << ": " << info;
+        EXPECT_NE(info.find("pix_fmt=yuv420p\n"), std::string::npos) << info;
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
