@@ -1,8 +1,8 @@
-// Benchmark of the recorder for a 60-second show (or the seconds given):
+// Benchmark of the recorder for a 20-second GIF (or the seconds given):
 // recording speed as a multiple of real time, the GIF's size beside what
 // gifsicle -O3 makes of the same frames, and the CPU time beside ffmpeg's
 // own GIF encoder fed the same raw frames; then the MP4 and WebM
-// recordings of 30 s beside their encoders fed the same frames from memory,
+// recordings of 30 s (or the second number given) beside their encoders fed the same frames from memory,
 // and their frames beside the screenshots. Prints its figures; checks none.
 #include <fcntl.h>
 #include <gif_lib.h>
@@ -300,7 +300,8 @@ int encode_from_memory(host::record::VideoFormat format, const std::vector<uint8
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double length = argc > 1 ? std::atof(argv[1]) : 60;
+    const double length = argc > 1 ? std::atof(argv[1]) : 20;
+    const double video_length = argc > 2 ? std::atof(argv[2]) : 30;
     const fs::path dir = fs::temp_directory_path() / ("advert-record-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
 
@@ -311,13 +312,17 @@ int main(int argc, char** argv) {
     options.length = length;
     options.file = (dir / "show.gif").string();
 
-    // 1. The recording itself.
-    const double cpu_before = self_cpu();
-    const auto start = std::chrono::steady_clock::now();
-    const int status = host::run_record(show, options, {});
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = self_cpu() - cpu_before;
+    // 1. The recording itself (at 4:3: 320 x 240), the least of three runs.
+    double wall = 1e9, cpu = 1e9;
+    int status = 0;
+    for (int round = 0; round < 3; ++round) {
+        const double cpu_before = self_cpu();
+        const auto start = std::chrono::steady_clock::now();
+        status |= host::run_record(show, options, {});
+        wall = std::min(wall, std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                            start).count());
+        cpu = std::min(cpu, self_cpu() - cpu_before);
+    }
     if (status != 0) {
         std::fprintf(stderr, "record_bench: the recording failed (%d)\n", status);
         return 1;
@@ -341,11 +346,12 @@ int main(int argc, char** argv) {
             {"gifsicle", "-O3", plain.string(), "-o", optimised.string()}, [](int) {});
         if (gifsicle.status == 0) {
             const uint64_t theirs = size_of(optimised);
-            std::printf("  gifsicle -O3:       %llu bytes (%+.2f %% for ours), %.3f s CPU\n",
+            std::printf("  gifsicle -O3:       %llu bytes (ours: %.4f of its size), %.3f s wall,"
+                        " %.3f s CPU (ours: %.2f of its wall time, %.2f of its CPU; goal: size"
+                        " 1 or less, time 0.5 or less)\n",
                         static_cast<unsigned long long>(theirs),
-                        100.0 * (static_cast<double>(ours) - static_cast<double>(theirs)) /
-                            static_cast<double>(theirs),
-                        gifsicle.cpu);
+                        static_cast<double>(ours) / static_cast<double>(theirs), gifsicle.wall,
+                        gifsicle.cpu, wall / gifsicle.wall, cpu / gifsicle.cpu);
             std::printf("  (unoptimised frames: %llu bytes)\n",
                         static_cast<unsigned long long>(size_of(plain)));
         } else {
@@ -389,7 +395,6 @@ int main(int argc, char** argv) {
     // time, the floor), and frames of it beside the screenshots of their
     // moments.
     host::record::use_video_encoder(host::record::open_video_encoder);
-    const double video_length = std::min(length, 30.0);
     const show_pc::Settings video_show{show.machine,
                                        host::record::record_key_times({}, video_length)};
     std::vector<uint8_t> all_frames;

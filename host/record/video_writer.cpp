@@ -6,11 +6,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "files/atomic_file.h"
 #include "files/interrupt.h"
+#include "host/record/reader_wait.h"
 
 namespace host::record {
 
@@ -39,20 +41,39 @@ VideoWriter::VideoWriter(std::string target, VideoFormat format, bool square_pix
       format_(format) {
     const files::Beside beside = files::create_beside(target_);
     destination_ = beside.destination;
-    if (beside.fd < 0) {
-        output_ = destination_;  // a device: written in place
-    } else {
-        close(beside.fd);  // the encoder opens it by name
-        output_ = beside.name;
-        temporary_ = true;
-    }
     try {
-        if (open == nullptr) {
-            open = video_encoder_from_module();
-        }
-        encoder_ = open(protocol_name(output_), format, square_pixels);
+        open_ = open != nullptr ? open : video_encoder_from_module();
     } catch (const std::runtime_error& error) {
+        if (beside.fd >= 0) {
+            close(beside.fd);
+            std::remove(beside.name.c_str());
+        }
         fail(error.what());
+    }
+    square_pixels_ = square_pixels;
+    if (beside.fd < 0) {
+        // A device or a pipe, written in place: opened with the first
+        // frame, once it has a reader.
+        output_ = destination_;
+        return;
+    }
+    close(beside.fd);  // the encoder opens it by name
+    output_ = beside.name;
+    temporary_ = true;
+    start_encoder();
+}
+
+void VideoWriter::start_encoder() {
+    try {
+        std::optional<ReaderWait> reader;
+        if (!temporary_) {
+            reader.emplace(destination_);
+        }
+        encoder_ = open_(protocol_name(output_), format_, square_pixels_);
+    } catch (const std::runtime_error& error) {
+        const std::string why = error.what();
+        const std::string named = "cannot write " + destination_ + ": ";
+        fail(why.rfind(named, 0) == 0 ? why.substr(named.size()) : why);
     }
 }
 
@@ -74,6 +95,9 @@ void VideoWriter::fail(const std::string& why) {
 }
 
 void VideoWriter::add(const emu::Screen& screen) {
+    if (!encoder_) {
+        start_encoder();
+    }
     const std::vector<uint8_t>& frame = frames_.frame(screen);
     try {
         encoder_->add(frame.data());
@@ -83,6 +107,9 @@ void VideoWriter::add(const emu::Screen& screen) {
 }
 
 void VideoWriter::finish() {
+    if (!encoder_) {
+        start_encoder();
+    }
     try {
         encoder_->finish();
     } catch (const std::runtime_error& error) {

@@ -45,6 +45,7 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string& why);
+    void start_encoder();
     void stop();
 
     std::string target_;
@@ -52,6 +53,8 @@ private:
     std::string destination_;  // the target with its links followed
     std::string output_;       // where the encoder writes
     bool temporary_ = false;   // output_ is ours to rename or remove
+    OpenVideoEncoder open_ = nullptr;
+    bool square_pixels_ = false;
     std::unique_ptr<VideoEncoder> encoder_;
     VideoFrames frames_;
     uint64_t final_size_ = 0;  // once finished
