@@ -95,7 +95,7 @@ int record_video(const show_pc::Settings& show, const RecordOptions& options,
     const record::Capture capture =
         record::capture_show(show, [&](const emu::Screen& screen, uint64_t n) {
             writer.add(screen);
-            // ffmpeg holds its first frames back: until it writes, no size.
+            // The encoder holds its first frames back: until it writes, no size.
             const uint64_t bytes = writer.bytes_written();
             progress.update(n + 1, bytes > 0 ? std::optional(bytes) : std::nullopt);
         }, false);

@@ -127,7 +127,7 @@ TEST(VideoFailure, InterruptedLeavesNothing) {
         start_advert({"--record", (dir / "long.mp4").string(), "--length", "3600"}, errors);
     ASSERT_GT(child, 0);
     EXPECT_TRUE(wait_for_a_file(dir));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // ffmpeg at work
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the encoder at work
     kill(child, SIGTERM);
     const Outcome run = finish_advert(child, errors);
     EXPECT_EQ(run.signal, SIGTERM) << run.errors;
@@ -135,7 +135,7 @@ TEST(VideoFailure, InterruptedLeavesNothing) {
     fs::remove_all(dir);
 }
 
-// Names that ffmpeg would read as a protocol, an option or a pattern, and
+// Names that FFmpeg would read as a protocol, an option or a pattern, and
 // names at the length limit: each gives exactly that file, and a whole one.
 struct VideoName {
     const char* label;
@@ -176,8 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<VideoName>& param) { return std::string(param.param.label); });
 
 // A full disk or a size limit at any point of a video: while frames are
-// written, or only when ffmpeg writes its trailer (then it still exits with
-// status 0). One line, status 1, nothing left, an earlier file untouched.
+// written, or only when the muxer writes its trailer. One line, status 1,
+// nothing left, an earlier file untouched.
 struct FullCase {
     const char* name;
     const char* extension;
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FullCase{"webm_small_disk", "webm", "5", 0}),
     [](const testing::TestParamInfo<FullCase>& param) { return std::string(param.param.name); });
 
-// The check of the finished file against real videos: ffmpeg's own files
+// The check of the finished file against real videos: the recorder's own files
 // pass; cut short anywhere, they fail.
 TEST(VideoCheck, RealFilesPassAndFailWhenCut) {
     const fs::path dir = scratch_dir("video-check");
@@ -285,7 +285,7 @@ TEST(VideoFiles, LinksModesAndAShowThatFails) {
     fs::remove_all(dir);
 }
 
-// On a terminal the bar never shows a size that is not so: while ffmpeg
+// On a terminal the bar never shows a size that is not so: while the encoder
 // has written nothing it says that, never "0 KB"; it ends full.
 TEST(VideoProgress, SaysNothingIsWrittenUntilSomethingIs) {
     const fs::path dir = scratch_dir("video-progress");
