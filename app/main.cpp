@@ -137,7 +137,7 @@ int prepare_advert(app::Options& options) {
 int main(int argc, char** argv) {
     // A file-size limit (ulimit -f) is a full disk: the write that passes it
     // fails with EFBIG and is reported, instead of the signal ending the
-    // program with its temporary file left behind. ffmpeg inherits this.
+    // program with its temporary file left behind.
     std::signal(SIGXFSZ, SIG_IGN);
     app::ParseResult parsed = app::parse_options(argc, argv);
     if (!parsed.options) {

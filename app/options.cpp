@@ -176,7 +176,7 @@ const Acts kWhereOptionsAct[] = {
     {"--headless", kHeadless | kScreenshots | kRecord, "a show that runs here outside the terminal"},
     {"--fullscreen", kWindow, "the window"},
     {"--scale", kWindow, "the window"},
-    {"--square-pixels", kWindow, "the window"},
+    {"--square-pixels", kWindow | kRecord, "the window or a recording"},
     {"--record", kShowRuns, "a show that runs here outside the terminal"},
     {"--length", kRecord, "--record", " (elsewhere a key press is --key-at SECONDS)"},
     {"--boards", kEveryRun, ""},
@@ -352,7 +352,9 @@ ParseResult parse_options(int argc, char** argv) {
         ->check(number_check<int64_t>(1, 16, "a whole number " + range_text(1, 16) + " is"))
         ->default_str("fit");
     app.add_flag("--square-pixels", options.window.square_pixels,
-                 "Show 320 x 200 with square pixels instead of the VGA monitor's 4:3");
+                 "Show 320 x 200 with square pixels instead of the VGA monitor's 4:3\n"
+                 "(a recording: a GIF of 320 x 200, not 320 x 240; a video that\n"
+                 "players show at 8:5)");
     app.add_option("--record", options.record.file,
                    "Record the show to FILE (.gif, .mp4 or .webm) without a window")
         ->type_name("FILE")
@@ -527,6 +529,7 @@ ParseResult parse_options(int argc, char** argv) {
     }
     options.record.length = *decimal_real(length, 0, kMaxLength);
     options.record.length_given = app.count("--length") > 0;
+    options.record.square_pixels = options.window.square_pixels;
     source.boards_encoding =
         encoding == "cp437" ? maker::BoardsEncoding::cp437 : maker::BoardsEncoding::utf8;
     if (!line_colours.empty()) {

@@ -8,7 +8,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/copyright.cmake")
 # string and memory calls in optimised builds, and a global offset table
 # that is read-only once the program has started.
 foreach(target advert_emu advert_show_pc advert_files advert_headless advert_picture advert_record
-               advert_window_objects advert-window advert_maker advert_logo_colours advert-logo
+               advert_window_objects advert-window advert_video_objects advert-video advert_maker advert_logo_colours advert-logo
                advert_app advert advert-preview)
   target_compile_definitions(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
 endforeach()
@@ -16,11 +16,12 @@ target_link_options(advert PRIVATE LINKER:-z,relro,-z,now)
 target_link_options(advert-preview PRIVATE LINKER:-z,relro,-z,now)
 target_link_options(advert-window PRIVATE LINKER:-z,relro,-z,now)
 target_link_options(advert-logo PRIVATE LINKER:-z,relro,-z,now)
+target_link_options(advert-video PRIVATE LINKER:-z,relro,-z,now)
 
 install(TARGETS advert advert-preview RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-# The modules (the window's, a logo's colours), where the program looks for
+# The modules (the window's, a logo's colours, the video encoder), where the program looks for
 # them (their path from the program's folder is built in).
-install(TARGETS advert-window advert-logo LIBRARY DESTINATION "${ADVERT_MODULE_DIR}")
+install(TARGETS advert-window advert-logo advert-video LIBRARY DESTINATION "${ADVERT_MODULE_DIR}")
 install(FILES "${CMAKE_BINARY_DIR}/dos/ADVERT.COM" DESTINATION "${CMAKE_INSTALL_DATADIR}/advert")
 if(ADVERT_WEB)
   install(FILES

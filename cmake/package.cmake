@@ -19,7 +19,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ffmpeg)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS dosbox)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
@@ -30,8 +29,8 @@ the VGA's 8x16 font, and fireworks burst over the screen until a key is
 pressed.
 
 It runs on an emulated PC with a virtual clock, in a window, without one
-(screenshots as indexed PNG files), or recorded to an animated GIF or, with
-ffmpeg, to MP4 or WebM. The package also holds the show as a real DOS program
+(screenshots as indexed PNG files), or recorded to an animated GIF, an MP4
+or a WebM video. The package also holds the show as a real DOS program
 for DOSBox and as a static web page (WebAssembly).")
 
 string(TIMESTAMP ADVERT_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)

@@ -1,8 +1,9 @@
-// Benchmark of the recorder for a 60-second show (or the seconds given):
+// Benchmark of the recorder for a 20-second GIF (or the seconds given):
 // recording speed as a multiple of real time, the GIF's size beside what
 // gifsicle -O3 makes of the same frames, and the CPU time beside ffmpeg's
-// own GIF encoder fed the same raw frames; then the speed of the MP4 and
-// WebM recordings. Prints its figures; checks none.
+// own GIF encoder fed the same raw frames; then the MP4 and WebM
+// recordings of 30 s (or the second number given) beside their encoders fed the same frames from memory,
+// and their frames beside the screenshots. Prints its figures; checks none.
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <spawn.h>
@@ -27,8 +28,12 @@
 #include "host/record/capture.h"
 #include "host/headless.h"
 #include "host/record/record.h"
+#include "host/record/video_encoder.h"
 #include "host/record/video_frames.h"
-#include "host/record/video_writer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 extern char** environ;
 
@@ -45,18 +50,6 @@ double self_cpu() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return cpu_seconds(usage);
-}
-
-double children_cpu() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return cpu_seconds(usage);
-}
-
-// Memory-backed, so that ffmpeg reading its frames waits for no disk.
-fs::path memory_dir() {
-    std::error_code error;
-    return fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
 }
 
 struct Measured {
@@ -201,15 +194,16 @@ bool write_unoptimised(const fs::path& from, const fs::path& to) {
 }
 
 
-// A frame of the fireworks in the recording (one 26 s into the show, over
-// the red flash), decoded by ffmpeg to RGB, beside the screenshot of the
-// same moment scaled the same way (each pixel 2 x 2): the PSNR over the
-// three channels.
-void print_psnr(const show_pc::Settings& show, const std::string& video, const fs::path& dir) {
+// A frame of the recording (at 3.4 s, the board lines rising; at 26 s, the
+// fireworks over the red flash), decoded by ffmpeg to RGB, beside the
+// screenshot of the same moment scaled to the video's size (each pixel
+// 2 x 2): the PSNR over the three channels.
+void print_psnr(const show_pc::Settings& show, const std::string& video, const fs::path& dir,
+                double seconds) {
     const host::record::Capture capture =
         host::record::capture_show(show, [](const emu::Screen&, uint64_t) {}, false);
     const uint64_t first = capture.first;
-    const uint64_t wanted = emu::seconds_to_dots(26.0) / emu::kDotsPerFrame;
+    const uint64_t wanted = emu::seconds_to_dots(seconds) / emu::kDotsPerFrame;
     const uint64_t n = std::min(wanted - first, capture.frames - 1);
     const double moment = emu::dots_to_seconds((first + n) * emu::kDotsPerFrame);
     const host::Screenshots shots =
@@ -254,10 +248,60 @@ void print_psnr(const show_pc::Settings& show, const std::string& video, const f
                 static_cast<unsigned long long>(n), moment);
 }
 
+// The recording's encoder on frames already made, their packets thrown
+// away: 0 when all went through.
+int encode_from_memory(host::record::VideoFormat format, const std::vector<uint8_t>& frames,
+                       uint64_t count) {
+    AVCodecContext* codec = nullptr;
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    int result = 0;
+    try {
+        codec = host::record::open_video_codec(format, true);
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "record_bench: %s\n", error.what());
+        result = -1;
+    }
+    constexpr size_t kLuma = static_cast<size_t>(host::record::kVideoWidth) *
+                             host::record::kVideoHeight;
+    if (codec != nullptr) {
+        frame->format = codec->pix_fmt;
+        frame->width = codec->width;
+        frame->height = codec->height;
+        frame->linesize[0] = host::record::kVideoWidth;
+        frame->linesize[1] = frame->linesize[2] = host::record::kVideoWidth / 2;
+    }
+    for (uint64_t n = 0; result >= 0 && n <= count; ++n) {
+        const AVFrame* sent = nullptr;
+        if (n < count) {
+            uint8_t* at = const_cast<uint8_t*>(frames.data()) +
+                          n * host::record::VideoFrames::kFrameBytes;
+            frame->data[0] = at;
+            frame->data[1] = at + kLuma;
+            frame->data[2] = at + kLuma + kLuma / 4;
+            frame->pts = static_cast<int64_t>(n);
+            sent = frame;
+        }
+        result = avcodec_send_frame(codec, sent);
+        while (result >= 0) {
+            result = avcodec_receive_packet(codec, packet);
+            av_packet_unref(packet);
+        }
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) {
+            result = 0;
+        }
+    }
+    avcodec_free_context(&codec);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    return result < 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double length = argc > 1 ? std::atof(argv[1]) : 60;
+    const double length = argc > 1 ? std::atof(argv[1]) : 20;
+    const double video_length = argc > 2 ? std::atof(argv[2]) : 30;
     const fs::path dir = fs::temp_directory_path() / ("advert-record-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
 
@@ -268,13 +312,17 @@ int main(int argc, char** argv) {
     options.length = length;
     options.file = (dir / "show.gif").string();
 
-    // 1. The recording itself.
-    const double cpu_before = self_cpu();
-    const auto start = std::chrono::steady_clock::now();
-    const int status = host::run_record(show, options, {});
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = self_cpu() - cpu_before;
+    // 1. The recording itself (at 4:3: 320 x 240), the least of three runs.
+    double wall = 1e9, cpu = 1e9;
+    int status = 0;
+    for (int round = 0; round < 3; ++round) {
+        const double cpu_before = self_cpu();
+        const auto start = std::chrono::steady_clock::now();
+        status |= host::run_record(show, options, {});
+        wall = std::min(wall, std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                            start).count());
+        cpu = std::min(cpu, self_cpu() - cpu_before);
+    }
     if (status != 0) {
         std::fprintf(stderr, "record_bench: the recording failed (%d)\n", status);
         return 1;
@@ -298,11 +346,12 @@ int main(int argc, char** argv) {
             {"gifsicle", "-O3", plain.string(), "-o", optimised.string()}, [](int) {});
         if (gifsicle.status == 0) {
             const uint64_t theirs = size_of(optimised);
-            std::printf("  gifsicle -O3:       %llu bytes (%+.2f %% for ours), %.3f s CPU\n",
+            std::printf("  gifsicle -O3:       %llu bytes (ours: %.4f of its size), %.3f s wall,"
+                        " %.3f s CPU (ours: %.2f of its wall time, %.2f of its CPU; goal: size"
+                        " 1 or less, time 0.5 or less)\n",
                         static_cast<unsigned long long>(theirs),
-                        100.0 * (static_cast<double>(ours) - static_cast<double>(theirs)) /
-                            static_cast<double>(theirs),
-                        gifsicle.cpu);
+                        static_cast<double>(ours) / static_cast<double>(theirs), gifsicle.wall,
+                        gifsicle.cpu, wall / gifsicle.wall, cpu / gifsicle.cpu);
             std::printf("  (unoptimised frames: %llu bytes)\n",
                         static_cast<unsigned long long>(size_of(plain)));
         } else {
@@ -340,29 +389,28 @@ int main(int argc, char** argv) {
     } else {
         std::printf("  ffmpeg -f gif:      not run (is ffmpeg installed?)\n");
     }
-    // 4. Video: the recording beside ffmpeg encoding the very same frames
-    // from a file in memory (the encoder's own time, the floor), and a
-    // frame of it beside the screenshot of its moment.
-    const double video_length = std::min(length, 30.0);
+    // 4. Video: the recording beside the same encoder (libx264, libvpx
+    // through libavcodec, the recording's own settings) encoding the very
+    // same frames from memory, its packets thrown away (the encoder's own
+    // time, the floor), and frames of it beside the screenshots of their
+    // moments.
+    host::record::use_video_encoder(host::record::open_video_encoder);
     const show_pc::Settings video_show{show.machine,
                                        host::record::record_key_times({}, video_length)};
-    const fs::path frames_file = memory_dir() / ("advert-record-bench-" +
-                                                  std::to_string(getpid()) + ".yuv");
+    std::vector<uint8_t> all_frames;
     uint64_t video_frames = 0;
     const double making_start = self_cpu();
     {
-        std::FILE* out = std::fopen(frames_file.c_str(), "wb");
         host::record::VideoFrames frames;
         host::record::capture_show(video_show, [&](const emu::Screen& screen, uint64_t) {
             const std::vector<uint8_t>& frame = frames.frame(screen);
-            std::fwrite(frame.data(), 1, frame.size(), out);
+            all_frames.insert(all_frames.end(), frame.begin(), frame.end());
             ++video_frames;
         }, false);
-        std::fclose(out);
     }
     const double making = self_cpu() - making_start;
-    std::printf("a %.0f-second show as video (%llu frames, %d x %d; emulated, scaled and written"
-                " to memory in %.2f s CPU)\n", video_length,
+    std::printf("a %.0f-second show as video (%llu frames, %d x %d yuv420p; emulated, scaled and"
+                " kept in memory in %.2f s CPU)\n", video_length,
                 static_cast<unsigned long long>(video_frames), host::record::kVideoWidth,
                 host::record::kVideoHeight, making);
     for (const auto& [kind, format] : {std::pair{"mp4", host::record::VideoFormat::mp4},
@@ -375,58 +423,38 @@ int main(int argc, char** argv) {
         double video_wall = 1e9, video_cpu = 1e9;
         Measured floor;
         floor.wall = floor.cpu = 1e9;
-        double pipe_wall = 1e9;
         int video_status = 0;
-        const fs::path floor_file = dir / (std::string("floor.") + kind);
         for (int round = 0; round < 3; ++round) {
-            const double cpu_start = self_cpu() + children_cpu();
-            const auto video_start = std::chrono::steady_clock::now();
+            double cpu_start = self_cpu();
+            auto started = std::chrono::steady_clock::now();
             video_status |= host::run_record(show, video, {});
             video_wall = std::min(video_wall, std::chrono::duration<double>(
-                                                  std::chrono::steady_clock::now() - video_start)
+                                                  std::chrono::steady_clock::now() - started)
                                                   .count());
-            video_cpu = std::min(video_cpu, self_cpu() + children_cpu() - cpu_start);
-            const Measured alone = run_program(
-                host::record::ffmpeg_arguments(format, "file:" + frames_file.string(),
-                                               "file:" + floor_file.string()),
-                [](int) {});
-            floor.status = alone.status;
-            floor.wall = std::min(floor.wall, alone.wall);
-            floor.cpu = std::min(floor.cpu, alone.cpu);
-            // The same from a pipe that is always full: what a pipe costs
-            // ffmpeg by itself, this program's own share left out.
-            const Measured piped = run_program(
-                host::record::ffmpeg_arguments(format, "pipe:0", "file:" + floor_file.string()),
-                [&](int fd) {
-                    std::FILE* in = std::fopen(frames_file.c_str(), "rb");
-                    std::vector<uint8_t> chunk(1 << 20);
-                    size_t got = 0;
-                    while (in != nullptr && (got = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) {
-                        write_all(fd, chunk.data(), got);
-                    }
-                    if (in != nullptr) {
-                        std::fclose(in);
-                    }
-                });
-            pipe_wall = std::min(pipe_wall, piped.wall);
+            video_cpu = std::min(video_cpu, self_cpu() - cpu_start);
+            cpu_start = self_cpu();
+            started = std::chrono::steady_clock::now();
+            floor.status = encode_from_memory(format, all_frames, video_frames);
+            floor.wall = std::min(floor.wall, std::chrono::duration<double>(
+                                                  std::chrono::steady_clock::now() - started)
+                                                  .count());
+            floor.cpu = std::min(floor.cpu, self_cpu() - cpu_start);
         }
         if (video_status != 0 || floor.status != 0) {
-            std::printf("  --record show.%-4s  failed (is ffmpeg installed?)\n", kind);
+            std::printf("  --record show.%-4s  failed\n", kind);
             continue;
         }
+        const char* encoder = format == host::record::VideoFormat::mp4 ? "x264" : "libvpx";
         std::printf("  --record show.%-4s  %.2f s wall, %.2f s CPU (the least of 3), %llu bytes\n", kind,
                     video_wall, video_cpu, static_cast<unsigned long long>(size_of(video.file)));
-        std::printf("  ffmpeg alone:       %.2f s wall, %.2f s CPU on the same frames from memory"
-                    " (ours: %.2f x its wall time, %.2f x its CPU; goal for MP4: 1.15 or less)\n",
-                    floor.wall, floor.cpu, video_wall / floor.wall, video_cpu / floor.cpu);
-        std::printf("  ffmpeg from a pipe: %.2f s wall, the same frames always at hand"
-                    " (ours: %.2f x its wall time)\n", pipe_wall, video_wall / pipe_wall);
-        if (format == host::record::VideoFormat::mp4) {
-            print_psnr(video_show, video.file, dir);
+        std::printf("  %-6s from memory: %.2f s wall, %.2f s CPU on the same frames (ours: %.2f x"
+                    " its wall time, %.2f x its CPU; goal: 1.1 and 1.05 or less)\n",
+                    encoder, floor.wall, floor.cpu, video_wall / floor.wall, video_cpu / floor.cpu);
+        for (const double seconds : {3.4, 26.0}) {
+            if (seconds < video_length) {
+                print_psnr(video_show, video.file, dir, seconds);
+            }
         }
-    }
-    if (std::getenv("ADVERT_BENCH_KEEP_FRAMES") == nullptr) {
-        fs::remove(frames_file);
     }
     fs::remove_all(dir);
     return 0;

@@ -9,8 +9,9 @@ namespace host::record {
 
 namespace {
 
-constexpr size_t kPixels = static_cast<size_t>(GifWriter::kWidth) * GifWriter::kHeight;
-static_assert(kPixels % 64 == 0, "pixels are compared in blocks of 64");
+// Pixels are compared in blocks of this many (a row is whole blocks).
+constexpr size_t kBlock = 64;
+static_assert(GifWriter::kWidth % kBlock == 0);
 // No colour a picture can show: the canvas before the first picture.
 constexpr Rgb kNoColour = 0xFF000000u;
 // Pictures handed to the compressors and not yet written, at most, for
@@ -70,8 +71,11 @@ std::string gif_error(int code) {
 // compressed on its own, so any compressor gives the same bytes.
 class GifWriter::Compressor {
 public:
-    Compressor(const ColourTable& global, const std::unordered_map<Rgb, uint8_t>& global_slot)
-        : global_slot_(global_slot), global_size_(static_cast<int>(global.size())) {
+    Compressor(const ColourTable& global, const std::unordered_map<Rgb, uint8_t>& global_slot,
+               int height)
+        : global_slot_(global_slot), global_size_(static_cast<int>(global.size())),
+          height_(height),
+          nothing_(static_cast<size_t>(kWidth) * static_cast<size_t>(height), kNoColour) {
         int error = 0;
         gif_ = EGifOpen(&scratch_, &into_buffer, &error);
         if (gif_ == nullptr) {
@@ -79,7 +83,7 @@ public:
         }
         EGifSetGifVersion(gif_, true);
         MapHolder table{make_map(global)};
-        check(EGifPutScreenDesc(gif_, kWidth, kHeight, 8, 0, table.map));
+        check(EGifPutScreenDesc(gif_, kWidth, height_, 8, 0, table.map));
     }
     ~Compressor() {
         gif_->UserData = &scratch_;  // (its trailer goes nowhere)
@@ -160,67 +164,63 @@ private:
         put_image(out, 0, 0, 1, 1, &pixel, nullptr);
     }
 
-    // Appends the picture's image to `out`; true when it has a local table.
-    bool put_picture(std::vector<uint8_t>& out, const Picture* shown, const Picture& picture,
-                     uint64_t delay) {
-        const Rgb* canvas = shown != nullptr ? shown->rgb.data() : nothing_.data();
-    // The rectangle that changed.
-    int left = kWidth, right = -1, top = kHeight, bottom = -1;
-    for (int y = 0; y < kHeight; ++y) {
-        const Rgb* now = &picture.rgb[static_cast<size_t>(y) * kWidth];
-        const Rgb* before = &canvas[static_cast<size_t>(y) * kWidth];
-        if (std::memcmp(now, before, kWidth * sizeof(Rgb)) == 0) {
-            continue;
-        }
-        int x0 = 0;
-        while (now[x0] == before[x0]) {
-            ++x0;
-        }
-        int x1 = kWidth - 1;
-        while (now[x1] == before[x1]) {
-            --x1;
-        }
-        left = std::min(left, x0);
-        right = std::max(right, x1);
-        top = std::min(top, y);
-        bottom = y;
-    }
-    if (right < 0) {
-        put_still(out, delay);  // nothing changed (cannot happen after merging)
-        return false;
-    }
-    const int width = right - left + 1;
-    const int height = bottom - top + 1;
+    struct Rectangle {
+        int left = 0, top = 0, width = 0, height = 0;
+    };
 
-    // Each index to the global slot showing its colour. When a colour of
-    // the rectangle has none, the rectangle gets a local table of its own
-    // colours.
-    int slot[256] = {};
-    bool has_slot[256] = {};
-    for (int k = 0; k < 256; ++k) {
-        const auto found = global_slot_.find(picture.colours[k]);
-        if (found != global_slot_.end()) {
-            slot[k] = found->second;
-            has_slot[k] = true;
-        }
-    }
-    bool local = false;
-    for (int y = top; y <= bottom && !local; ++y) {
-        const uint8_t* row = &picture.pixels[static_cast<size_t>(y) * kWidth];
-        bool missing = false;
-        for (int x = left; x <= right; ++x) {
-            missing |= !has_slot[row[x]];
-        }
-        local = missing;
-    }
-    ColourTable local_colours;
-    if (local) {
-        bool used[256] = {};
-        for (int y = top; y <= bottom; ++y) {
-            const uint8_t* row = &picture.pixels[static_cast<size_t>(y) * kWidth];
-            for (int x = left; x <= right; ++x) {
-                used[row[x]] = true;
+    // The rectangle in which the picture differs from the canvas (width 0
+    // when nowhere).
+    Rectangle changed(const Rgb* canvas, const Picture& picture) const {
+        int left = kWidth, right = -1, top = height_, bottom = -1;
+        for (int y = 0; y < height_; ++y) {
+            const Rgb* now = &picture.rgb[static_cast<size_t>(y) * kWidth];
+            const Rgb* before = &canvas[static_cast<size_t>(y) * kWidth];
+            if (std::memcmp(now, before, kWidth * sizeof(Rgb)) == 0) {
+                continue;
             }
+            int x0 = 0;
+            while (now[x0] == before[x0]) {
+                ++x0;
+            }
+            int x1 = kWidth - 1;
+            while (now[x1] == before[x1]) {
+                --x1;
+            }
+            left = std::min(left, x0);
+            right = std::max(right, x1);
+            top = std::min(top, y);
+            bottom = y;
+        }
+        if (right < 0) {
+            return {};
+        }
+        return {left, top, right - left + 1, bottom - top + 1};
+    }
+
+    // Each index to the global slot showing its colour (slot). When a
+    // colour of the rectangle has none, the rectangle gets a local table of
+    // its own colours (local_colours, and slot into it): then true.
+    bool choose_slots(const Picture& picture, const Rectangle& area, int (&slot)[256],
+                      ColourTable& local_colours) const {
+        bool has_slot[256] = {};
+        for (int k = 0; k < 256; ++k) {
+            const auto found = global_slot_.find(picture.colours[k]);
+            if (found != global_slot_.end()) {
+                slot[k] = found->second;
+                has_slot[k] = true;
+            }
+        }
+        bool used[256] = {};
+        bool local = false;
+        for (int y = area.top; y < area.top + area.height; ++y) {
+            const uint8_t* row = &picture.pixels[static_cast<size_t>(y) * kWidth];
+            for (int x = area.left; x < area.left + area.width; ++x) {
+                used[row[x]] = true;
+                local |= !has_slot[row[x]];
+            }
+        }
+        if (!local) {
+            return false;
         }
         std::unordered_map<Rgb, uint8_t> local_slot;
         for (int k = 0; k < 256; ++k) {
@@ -236,80 +236,97 @@ private:
         }
         // One entry more than the colours, when it fits, for transparency.
         local_colours.resize(table_size(local_colours.size() + 1), 0);
+        return true;
     }
-    const int table_entries = static_cast<int>(local ? local_colours.size() : global_size_);
 
-    const size_t area = static_cast<size_t>(width) * height;
-    opaque_.resize(area);
-    see_through_.resize(area);
-    bool taken[256] = {};
-    bool any_unchanged = false;
-    // Runs of equal values in the opaque form, counted as it is made.
-    size_t opaque_runs = 0;
-    int last = -1;
-    for (int y = 0; y < height; ++y) {
-        const size_t row = static_cast<size_t>(y + top) * kWidth + left;
-        const uint8_t* indices = &picture.pixels[row];
-        const Rgb* now = &picture.rgb[row];
-        const Rgb* before = &canvas[row];
-        uint8_t* opaque = &opaque_[static_cast<size_t>(y) * width];
-        uint8_t* unchanged = &see_through_[static_cast<size_t>(y) * width];
-        for (int x = 0; x < width; ++x) {
-            const auto value = static_cast<uint8_t>(slot[indices[x]]);
-            opaque[x] = value;
-            opaque_runs += value != last ? 1 : 0;
-            last = value;
-            const bool same = now[x] == before[x];
-            unchanged[x] = same ? 1 : 0;  // for now: which pixels are unchanged
-            taken[value] = taken[value] || !same;
-            any_unchanged = any_unchanged || same;
+    // Appends the picture's image to `out`; true when it has a local table.
+    bool put_picture(std::vector<uint8_t>& out, const Picture* shown, const Picture& picture,
+                     uint64_t delay) {
+        const Rgb* canvas = shown != nullptr ? shown->rgb.data() : nothing_.data();
+        const Rectangle rectangle = changed(canvas, picture);
+        if (rectangle.width == 0) {
+            put_still(out, delay);  // nothing changed (cannot happen after merging)
+            return false;
         }
-    }
-    // The transparent index: the lowest one no changed pixel needs (low
-    // values keep the LZW codes short).
-    int transparent = -1;
-    if (any_unchanged) {
-        for (int k = 0; k < table_entries; ++k) {
-            if (!taken[k]) {
-                transparent = k;
-                break;
+        const int left = rectangle.left, top = rectangle.top;
+        const int width = rectangle.width, height = rectangle.height;
+        int slot[256] = {};
+        ColourTable local_colours;
+        const bool local = choose_slots(picture, rectangle, slot, local_colours);
+        const int table_entries = static_cast<int>(local ? local_colours.size() : global_size_);
+
+        const size_t area = static_cast<size_t>(width) * height;
+        opaque_.resize(area);
+        see_through_.resize(area);
+        bool taken[256] = {};
+        bool any_unchanged = false;
+        // Runs of equal values in the opaque form, counted as it is made.
+        size_t opaque_runs = 0;
+        int last = -1;
+        for (int y = 0; y < height; ++y) {
+            const size_t row = static_cast<size_t>(y + top) * kWidth + left;
+            const uint8_t* indices = &picture.pixels[row];
+            const Rgb* now = &picture.rgb[row];
+            const Rgb* before = &canvas[row];
+            uint8_t* opaque = &opaque_[static_cast<size_t>(y) * width];
+            uint8_t* unchanged = &see_through_[static_cast<size_t>(y) * width];
+            for (int x = 0; x < width; ++x) {
+                const auto value = static_cast<uint8_t>(slot[indices[x]]);
+                opaque[x] = value;
+                opaque_runs += value != last ? 1 : 0;
+                last = value;
+                const bool same = now[x] == before[x];
+                unchanged[x] = same ? 1 : 0;  // for now: which pixels are unchanged
+                taken[value] = taken[value] || !same;
+                any_unchanged = any_unchanged || same;
             }
         }
-    }
-    // The form is chosen before anything is compressed, once: every pixel
-    // of the rectangle, or its unchanged pixels transparent, whichever
-    // makes fewer runs of equal values (the LZW coder's strings grow along
-    // runs; measured over whole shows, this picks the smaller of the two
-    // for nearly every image).
-    bool see_through = false;
-    if (transparent >= 0) {
-        size_t runs = 0;
-        last = -1;
-        for (size_t at = 0; at < area; ++at) {
-            const uint8_t value =
-                see_through_[at] != 0 ? static_cast<uint8_t>(transparent) : opaque_[at];
-            see_through_[at] = value;
-            runs += value != last ? 1 : 0;
-            last = value;
+        // The transparent index: the lowest one no changed pixel needs (low
+        // values keep the LZW codes short).
+        int transparent = -1;
+        if (any_unchanged) {
+            for (int k = 0; k < table_entries; ++k) {
+                if (!taken[k]) {
+                    transparent = k;
+                    break;
+                }
+            }
         }
-        see_through = runs <= opaque_runs;
-    }
+        // The form is chosen before anything is compressed, once: every
+        // pixel of the rectangle, or its unchanged pixels transparent,
+        // whichever makes fewer runs of equal values (the LZW coder's
+        // strings grow along runs; measured over whole shows, this picks
+        // the smaller of the two for nearly every image).
+        bool see_through = false;
+        if (transparent >= 0) {
+            size_t runs = 0;
+            last = -1;
+            for (size_t at = 0; at < area; ++at) {
+                const uint8_t value =
+                    see_through_[at] != 0 ? static_cast<uint8_t>(transparent) : opaque_[at];
+                see_through_[at] = value;
+                runs += value != last ? 1 : 0;
+                last = value;
+            }
+            see_through = runs <= opaque_runs;
+        }
 
-    ColorMapObject* table = local ? make_map(local_colours) : nullptr;
-    MapHolder holder{table};
-    put_control(out, delay, see_through ? transparent : NO_TRANSPARENT_COLOR);
-    put_image(out, left, top, width, height, see_through ? see_through_.data() : opaque_.data(),
-              table);
-    return local;
+        ColorMapObject* table = local ? make_map(local_colours) : nullptr;
+        MapHolder holder{table};
+        put_control(out, delay, see_through ? transparent : NO_TRANSPARENT_COLOR);
+        put_image(out, left, top, width, height,
+                  see_through ? see_through_.data() : opaque_.data(), table);
+        return local;
     }
 
     const std::unordered_map<Rgb, uint8_t>& global_slot_;
     const int global_size_;
+    const int height_;
     GifFileType* gif_ = nullptr;
     std::vector<uint8_t> scratch_;  // the header giflib writes first, unused
     std::vector<uint8_t> opaque_;
     std::vector<uint8_t> see_through_;
-    const std::vector<Rgb> nothing_ = std::vector<Rgb>(kPixels, kNoColour);
+    const std::vector<Rgb> nothing_;
 };
 
 int GifWriter::write_bytes(GifFileType* gif, const GifByteType* bytes, int count) {
@@ -331,8 +348,20 @@ int GifWriter::automatic_workers() {
     return cores <= 1 ? 0 : static_cast<int>(std::min(cores - 1, 4u));
 }
 
-GifWriter::GifWriter(FILE* file, std::string name, const ColourTable& global, int workers)
-    : name_(std::move(name)), global_(global) {
+GifWriter::GifWriter(FILE* file, std::string name, const ColourTable& global, int workers,
+                     int height)
+    : name_(std::move(name)),
+      height_(height),
+      pixels_(static_cast<size_t>(kWidth) * static_cast<size_t>(height)),
+      global_(global) {
+    if (height < kScreenHeight) {
+        throw std::logic_error("a GIF recording has at least the screen's 200 rows");
+    }
+    // Row y shows the screen's row nearest its middle: every row a whole
+    // row of the screen, some of them twice.
+    for (int y = 0; y < height_; ++y) {
+        source_rows_.push_back((2 * y + 1) * kScreenHeight / (2 * height_));
+    }
     sink_.file = file;
     for (size_t k = global_.size(); k-- > 0;) {
         global_slot_[global_[k]] = static_cast<uint8_t>(k);  // the lowest slot wins
@@ -345,7 +374,7 @@ GifWriter::GifWriter(FILE* file, std::string name, const ColourTable& global, in
     EGifSetGifVersion(gif_, true);
     {
         MapHolder table{make_map(global_)};
-        check(EGifPutScreenDesc(gif_, kWidth, kHeight, 8, 0, table.map));
+        check(EGifPutScreenDesc(gif_, kWidth, height_, 8, 0, table.map));
     }
     // Loop forever: the application extension NETSCAPE2.0, loop count 0.
     static const GifByteType kApplication[] = {'N', 'E', 'T', 'S', 'C', 'A',
@@ -358,7 +387,7 @@ GifWriter::GifWriter(FILE* file, std::string name, const ColourTable& global, in
 
     const int count = workers < 0 ? automatic_workers() : workers;
     if (count == 0) {
-        own_ = std::make_unique<Compressor>(global_, global_slot_);
+        own_ = std::make_unique<Compressor>(global_, global_slot_, height_);
     }
     try {
         for (int k = 0; k < count; ++k) {
@@ -395,7 +424,7 @@ void GifWriter::work() {
     std::unique_ptr<Compressor> compressor;
     std::string failure;
     try {
-        compressor = std::make_unique<Compressor>(global_, global_slot_);
+        compressor = std::make_unique<Compressor>(global_, global_slot_, height_);
     } catch (const std::exception& error) {
         failure = error.what();
     }
@@ -432,17 +461,29 @@ void GifWriter::check(int result) {
 }
 
 void GifWriter::add(const emu::Screen& screen, uint64_t n) {
-    if (screen.width != kWidth || screen.height != kHeight) {
+    if (screen.width != kWidth || screen.height != kScreenHeight) {
         throw std::logic_error("a GIF recording takes 320 x 200 frames");
     }
+    const std::vector<uint8_t>* shown = &screen.pixels;
+    if (height_ != kScreenHeight) {
+        stretched_.resize(pixels_);
+        for (int y = 0; y < height_; ++y) {
+            std::memcpy(&stretched_[static_cast<size_t>(y) * kWidth],
+                        &screen.pixels[static_cast<size_t>(source_rows_[static_cast<size_t>(y)]) *
+                                       kWidth],
+                        kWidth);
+        }
+        shown = &stretched_;
+    }
+    const std::vector<uint8_t>& pixels = *shown;
     const Palette colours = expand_palette(screen.palette);
     if (!has_run_ || colours != run_.colours) {
         // New colours: the whole picture is looked at again.
         Picture& next = incoming_;
-        next.pixels = screen.pixels;
+        next.pixels = pixels;
         next.colours = colours;
-        next.rgb.resize(kPixels);
-        for (size_t k = 0; k < kPixels; ++k) {
+        next.rgb.resize(pixels_);
+        for (size_t k = 0; k < pixels_; ++k) {
             next.rgb[k] = colours[next.pixels[k]];
         }
         const bool same_look = has_run_ && next.rgb == run_.rgb;
@@ -454,16 +495,15 @@ void GifWriter::add(const emu::Screen& screen, uint64_t n) {
         return;
     }
     // The same colours: only the blocks of pixels that changed are looked at.
-    constexpr size_t kBlock = 64;
     changed_blocks_.clear();
     bool same_look = true;
-    for (size_t start = 0; start < kPixels; start += kBlock) {
-        if (std::memcmp(&screen.pixels[start], &run_.pixels[start], kBlock) == 0) {
+    for (size_t start = 0; start < pixels_; start += kBlock) {
+        if (std::memcmp(&pixels[start], &run_.pixels[start], kBlock) == 0) {
             continue;
         }
         changed_blocks_.push_back(start);
         for (size_t k = start; k < start + kBlock && same_look; ++k) {
-            same_look = colours[screen.pixels[k]] == run_.rgb[k];
+            same_look = colours[pixels[k]] == run_.rgb[k];
         }
     }
     if (!same_look) {
@@ -471,8 +511,8 @@ void GifWriter::add(const emu::Screen& screen, uint64_t n) {
     }
     for (size_t start : changed_blocks_) {
         for (size_t k = start; k < start + kBlock; ++k) {
-            run_.pixels[k] = screen.pixels[k];
-            run_.rgb[k] = colours[screen.pixels[k]];
+            run_.pixels[k] = pixels[k];
+            run_.rgb[k] = colours[pixels[k]];
         }
     }
 }

@@ -36,8 +36,13 @@ public:
     // `name` names the target in messages. The images are compressed by
     // `workers` threads (automatic_workers() when negative; 0: by the
     // caller's thread); the bytes are the same whatever their number.
-    // Throws std::runtime_error.
-    GifWriter(FILE* file, std::string name, const ColourTable& global, int workers = -1);
+    // The GIF is `height` rows of 320: kHeight43 shows the monitor's 4:3
+    // in a browser (which ignores a GIF's pixel aspect), each row a whole
+    // row of the screen, the nearest to its middle (every sixth row shown
+    // twice: no colour that the screen lacks); kScreenHeight, square
+    // pixels. Throws std::runtime_error.
+    GifWriter(FILE* file, std::string name, const ColourTable& global, int workers = -1,
+              int height = kHeight43);
     ~GifWriter();
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
@@ -55,7 +60,8 @@ public:
     static int automatic_workers();
 
     static constexpr int kWidth = 320;
-    static constexpr int kHeight = 200;
+    static constexpr int kScreenHeight = 200;
+    static constexpr int kHeight43 = 240;  // 320 × 240 is 4:3
 
 private:
     struct Picture {
@@ -91,6 +97,10 @@ private:
     void check(int result);
 
     std::string name_;
+    const int height_;
+    const size_t pixels_;
+    std::vector<int> source_rows_;   // the screen's row each row shows
+    std::vector<uint8_t> stretched_;  // the screen at height_ rows
     Sink sink_;
     GifFileType* gif_ = nullptr;
     ColourTable global_;

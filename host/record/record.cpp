@@ -1,5 +1,5 @@
 // advert --record FILE: the show, from its switch to mode 13h to its end,
-// as an animated GIF or, through ffmpeg, as a video.
+// as an animated GIF or as a video.
 //
 // A recording is a show that ends as it should: one that never reaches
 // graphics mode, or ends on an out-of-memory message, writes no file and
@@ -19,6 +19,7 @@
 #include "host/record/gif_writer.h"
 #include "files/interrupt.h"
 #include "host/record/progress.h"
+#include "host/record/reader_wait.h"
 #include "host/record/video_writer.h"
 
 namespace host {
@@ -49,7 +50,13 @@ void require_a_whole_show(const RecordOptions& options, const record::Capture& c
 
 int record_gif(const show_pc::Settings& show, const RecordOptions& options) {
     const std::string& target = options.file;
-    files::AtomicFile file(target);
+    // A pipe or a device is opened once the first run is done (it may wait
+    // for a reader); a file at once, so that a bad place fails first.
+    const bool in_place = record::written_in_place(target);
+    std::optional<files::AtomicFile> file;
+    if (!in_place) {
+        file.emplace(target);
+    }
     const uint64_t expected = record::expected_frames(show);
 
     // First run: which colours the pictures show, for the global table.
@@ -61,8 +68,14 @@ int record_gif(const show_pc::Settings& show, const RecordOptions& options) {
                              progress.update(n + 1, std::nullopt);
                          }, false));
 
+    if (in_place) {
+        const record::ReaderWait reader(target);
+        file.emplace(target);
+    }
     // Second run: the same frames again (the show is deterministic), encoded.
-    record::GifWriter writer(file.stream(), target, survey.global_table());
+    record::GifWriter writer(file->stream(), target, survey.global_table(), -1,
+                             options.square_pixels ? record::GifWriter::kScreenHeight
+                                                   : record::GifWriter::kHeight43);
     progress.relabel("recording");
     const record::Capture capture =
         record::capture_show(show, [&](const emu::Screen& screen, uint64_t n) {
@@ -70,19 +83,19 @@ int record_gif(const show_pc::Settings& show, const RecordOptions& options) {
             progress.update(n + 1, writer.bytes_written());
         }, false);
     writer.finish(capture.frames);
-    file.commit();
+    file->commit();
     progress.done(capture.frames, writer.bytes_written());
     return capture.status;
 }
 
 int record_video(const show_pc::Settings& show, const RecordOptions& options,
                  record::VideoFormat format) {
-    record::VideoWriter writer(options.file, format);
+    record::VideoWriter writer(options.file, format, options.square_pixels);
     record::Progress progress("recording", record::expected_frames(show));
     const record::Capture capture =
         record::capture_show(show, [&](const emu::Screen& screen, uint64_t n) {
             writer.add(screen);
-            // ffmpeg holds its first frames back: until it writes, no size.
+            // The encoder holds its first frames back: until it writes, no size.
             const uint64_t bytes = writer.bytes_written();
             progress.update(n + 1, bytes > 0 ? std::optional(bytes) : std::nullopt);
         }, false);
@@ -157,8 +170,12 @@ int run_record(const show_pc::Settings& settings, const RecordOptions& options,
         } catch (const files::Interrupted& stop) {
             interrupted = stop.signal;
         } catch (const std::runtime_error& error) {
-            std::cerr << "advert: " << error.what() << '\n';
-            return 1;
+            // A write that a signal broke off is the signal's doing.
+            interrupted = files::pending_signal();
+            if (interrupted == 0) {
+                std::cerr << "advert: " << error.what() << '\n';
+                return 1;
+            }
         }
     }
     std::cerr << "advert: recording interrupted; " << options.file

@@ -19,6 +19,10 @@ struct RecordOptions {
     // Whether the length was asked for: without it, a data block with an
     // end time ends the recording there instead.
     bool length_given = false;
+    // The screen's 320 × 200 with square pixels instead of the monitor's
+    // 4:3: a GIF of 320 × 200 rows (not 320 × 240), a video without its
+    // sample aspect ratio.
+    bool square_pixels = false;
 };
 
 // The kind of recording a file name asks for, by its extension (.gif, .mp4

@@ -1,8 +1,7 @@
 // A look at a finished video file's outer structure: whether the container
-// was written to its end. ffmpeg can report a failed write (a full disk, a
-// size limit) and still exit with status 0; a file that passes this check
-// holds all its top-level parts, each as long as it says, and nothing after
-// them.
+// was written to its end, whatever the encoder reported: a file that
+// passes this check holds all its top-level parts, each as long as it
+// says, and nothing after them.
 #ifndef ADVERT_HOST_RECORD_VIDEO_CHECK_H
 #define ADVERT_HOST_RECORD_VIDEO_CHECK_H
 

@@ -66,17 +66,26 @@ const std::vector<uint8_t>& VideoFrames::frame(const emu::Screen& screen) {
         current_ = (current_ + 1) % ring_.size();
         std::memcpy(ring_[current_].data(), before.data(), kFrameBytes);
     }
-    constexpr size_t kPlane = static_cast<size_t>(kVideoWidth) * kVideoHeight;
+    // Luma for every sample; chroma once a VGA pixel, from the first of
+    // its samples (all of them hold its colour).
+    constexpr size_t kLuma = static_cast<size_t>(kVideoWidth) * kVideoHeight;
+    constexpr int kChromaWidth = kVideoWidth / 2;
     uint8_t* luma = ring_[current_].data();
-    uint8_t* blue = luma + kPlane;
-    uint8_t* red = blue + kPlane;
+    uint8_t* blue = luma + kLuma;
+    uint8_t* red = blue + kLuma / 4;
     const size_t from = static_cast<size_t>(first) * kVideoWidth;
     const size_t to = static_cast<size_t>(last) * kVideoWidth;
     for (size_t k = from; k < to; ++k) {
-        const uint32_t sample = picture_[k];
-        luma[k] = static_cast<uint8_t>(sample >> 16);
-        blue[k] = static_cast<uint8_t>(sample >> 8);
-        red[k] = static_cast<uint8_t>(sample);
+        luma[k] = static_cast<uint8_t>(picture_[k] >> 16);
+    }
+    for (int row = first / 2; row < (last + 1) / 2; ++row) {
+        const uint32_t* samples = picture_.data() + static_cast<size_t>(2 * row) * kVideoWidth;
+        const size_t at = static_cast<size_t>(row) * kChromaWidth;
+        for (int x = 0; x < kChromaWidth; ++x) {
+            const uint32_t sample = samples[2 * x];
+            blue[at + static_cast<size_t>(x)] = static_cast<uint8_t>(sample >> 8);
+            red[at + static_cast<size_t>(x)] = static_cast<uint8_t>(sample);
+        }
     }
     return ring_[current_];
 }

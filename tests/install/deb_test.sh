@@ -6,7 +6,8 @@
 #
 # The package goes to a scratch folder (cpack -B), so that the build folder
 # is only read. Its fields: the version, the section, the libraries that
-# dpkg-shlibdeps finds, ffmpeg recommended and dosbox suggested; its files:
+# dpkg-shlibdeps finds (FFmpeg's libraries among them, for the video
+# module), no ffmpeg program asked for and dosbox suggested; its files:
 # exactly the installed tree under /usr with the manual pages and the
 # changelog compressed. lintian may report information, no warning and no
 # error.
@@ -37,11 +38,12 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = advert ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version), not $version"
 [ "$(field Section)" = video ] || fail "Section: $(field Section)"
-[ "$(field Recommends)" = ffmpeg ] || fail "Recommends: $(field Recommends)"
+[ -z "$(field Recommends)" ] || fail "Recommends: $(field Recommends)"
 [ "$(field Suggests)" = dosbox ] || fail "Suggests: $(field Suggests)"
 depends=$(field Depends)
 field Depends | tr ',' '\n' | awk '{ print $1 }' >"$work/depends"
-for library in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16 libgif7 libx11-6 libsixel1; do
+for library in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16 libgif7 libx11-6 libsixel1 \
+    libavcodec59 libavformat59 libavutil57; do
     grep -qx -- "$library" "$work/depends" || fail "Depends has no $library: $depends"
 done
 ! grep -qE '^(ffmpeg|dosbox)$' "$work/depends" || fail "Depends: $depends"
@@ -49,12 +51,13 @@ done
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-# The window's module, in the architecture's private folder.
+# The modules, in the architecture's private folder.
 multiarch=$(gcc -print-multiarch)
 check_layout "$root" <<EOF
 usr/bin/advert
 usr/bin/advert-preview
 usr/lib/$multiarch/advert/advert-logo.so
+usr/lib/$multiarch/advert/advert-video.so
 usr/lib/$multiarch/advert/advert-window.so
 usr/share/advert/ADVERT.COM
 usr/share/advert/web/advert.html

@@ -34,12 +34,13 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 \
     || { cat "$work/install.log" >&2; fail "cmake --install failed"; }
 mv "$build" "$work/build-renamed-away"
 
-# The window's module, in the architecture's private folder.
+# The modules, in the architecture's private folder.
 multiarch=$(gcc -print-multiarch)
 check_layout "$prefix" <<EOF
 bin/advert
 bin/advert-preview
 lib/$multiarch/advert/advert-logo.so
+lib/$multiarch/advert/advert-video.so
 lib/$multiarch/advert/advert-window.so
 share/advert/ADVERT.COM
 share/advert/web/advert.html

@@ -35,7 +35,8 @@ check_no_paths() {
 # Runs the installed programs from BINDIR, found on PATH from a folder of
 # their own with nothing else on PATH but the system's, against the
 # reference programs: the same screenshot, GIF and artwork pictures byte for
-# byte, a video through ffmpeg, and --version.
+# byte, a video (its module found where it was installed; no ffmpeg program
+# on PATH), and --version.
 check_programs() {
     local bindir=$1
     local run="$work/run" ref="$work/reference"
@@ -70,8 +71,9 @@ check_programs() {
         *) fail "the installed advert did not load its window module: $said" ;;
     esac
 
-    (cd "$run" && "${env_run[@]}" advert --record show.mp4 --length 1 2>/dev/null) \
-        || fail "the installed advert could not record a video through ffmpeg on PATH"
+    (cd "$run" && env -i "HOME=$work" "PATH=$bindir" LC_ALL=C.UTF-8 \
+        advert --record show.mp4 --length 1 2>/dev/null) \
+        || fail "the installed advert could not record a video with its module"
     [ -s "$run/show.mp4" ] || fail "the video is empty"
 }
 

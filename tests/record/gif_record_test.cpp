@@ -1,4 +1,6 @@
-// The recorded GIF against the emulated screen: every frame, every delay.
+// The recorded GIF against the emulated screen: every frame, every delay,
+// at 320 × 240 (4:3 in a browser: each row a whole row of the screen) or,
+// with square pixels, at 320 × 200.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,19 +20,23 @@ double frame_time(size_t n) {
     return static_cast<double>(n) * kCentisecondsPerFrame;
 }
 
-Recording record_options(const fs::path& file, double length, uint32_t speed) {
+Recording record_options(const fs::path& file, double length, uint32_t speed,
+                         bool square_pixels = false) {
     Recording options;
     options.record.file = file.string();
     options.record.length = length;
+    options.record.square_pixels = square_pixels;
     options.show.machine.cycles_per_ms = speed;
     return options;
 }
+
 
 struct ShowCase {
     const char* name;
     double length;
     uint32_t speed;
     bool flashes;  // the recording reaches a burst's red flash
+    bool square_pixels = false;
 };
 
 void PrintTo(const ShowCase& c, std::ostream* out) {
@@ -49,9 +55,14 @@ class GifRecording : public testing::TestWithParam<ShowCase> {};
 TEST_P(GifRecording, FramesAndDelaysFollowTheEmulatedScreen) {
     const ShowCase show = GetParam();
     const fs::path dir = scratch_dir(show.name);
-    const Recording options = record_options(dir / "show.gif", show.length, show.speed);
+    const Recording options =
+        record_options(dir / "show.gif", show.length, show.speed, show.square_pixels);
     ASSERT_EQ(run_record(options), 0);
-    const std::vector<Picture> truth = emulated_frames(options);
+    const int height = show.square_pixels ? 200 : 240;
+    std::vector<Picture> truth = emulated_frames(options);
+    for (Picture& picture : truth) {
+        picture = at_height(picture, height);
+    }
     ASSERT_GT(truth.size(), 10u);
     const bool flashed = std::any_of(truth.begin(), truth.end(), [](const Picture& p) {
         return (p[0] >> 16) >= 0x80;  // the top-left corner is background
@@ -61,12 +72,12 @@ TEST_P(GifRecording, FramesAndDelaysFollowTheEmulatedScreen) {
     const DecodedGif gif = decode_gif(options.record.file);
     ASSERT_TRUE(gif.ok) << gif.error;
     EXPECT_EQ(gif.width, 320);
-    EXPECT_EQ(gif.height, 200);
+    EXPECT_EQ(gif.height, height);
     EXPECT_TRUE(gif.loops_forever);
     EXPECT_GT(gif.global_colours, 0);
     ASSERT_FALSE(gif.frames.empty());
     const GifFrame& first = gif.frames.front();
-    EXPECT_EQ(first.width * first.height, 320 * 200) << "the first frame covers the screen";
+    EXPECT_EQ(first.width * first.height, 320 * height) << "the first frame covers the screen";
 
     std::vector<double> changes;  // moments where the screen changes, and the end
     for (size_t n = 1; n < truth.size(); ++n) {
@@ -131,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
     Shows, GifRecording,
     testing::Values(ShowCase{"fireworks_and_flashes", 6, 6000, true},
                     ShowCase{"key_during_the_reveal", 1.5, 3000, false},
-                    ShowCase{"fast_machine", 3, 20000, true}),
+                    ShowCase{"fast_machine", 3, 20000, true},
+                    ShowCase{"square_pixels", 6, 6000, true, true}),
     [](const testing::TestParamInfo<ShowCase>& param) { return std::string(param.param.name); });
 
 TEST(GifRecordingFile, SameOptionsGiveTheSameBytes) {

@@ -49,7 +49,7 @@ struct Frame {
 
 DecodedGif write_and_decode(const std::string& name, const std::vector<Frame>& frames,
                             uint64_t total, const std::vector<size_t>& surveyed,
-                            int workers = -1) {
+                            int workers = -1, int height = GifWriter::kScreenHeight) {
     ColourSurvey survey;
     for (size_t k : surveyed) {
         survey.add(frames[k].screen);
@@ -58,7 +58,7 @@ DecodedGif write_and_decode(const std::string& name, const std::vector<Frame>& f
     const fs::path path = dir / "made.gif";
     FILE* file = std::fopen(path.c_str(), "wb");
     {
-        GifWriter writer(file, path.string(), survey.global_table(), workers);
+        GifWriter writer(file, path.string(), survey.global_table(), workers, height);
         for (const Frame& frame : frames) {
             writer.add(frame.screen, frame.n);
         }
@@ -217,9 +217,10 @@ TEST(GifWriter, SameBytesWhateverTheNumberOfCompressors) {
         const DecodedGif gif = decode_gif(path.string());
         ASSERT_TRUE(gif.ok) << gif.error;
         // The show's last picture, or the one before when the last lasts
-        // under the 2 cs a GIF frame needs (it is then left out).
+        // under the 2 cs a GIF frame needs (it is then left out), at 4:3.
         const Picture& last = gif.frames.back().picture;
-        EXPECT_TRUE(last == shown.back() || last == shown[shown.size() - 2])
+        EXPECT_TRUE(last == at_height(shown.back(), GifWriter::kHeight43) ||
+                    last == at_height(shown[shown.size() - 2], GifWriter::kHeight43))
             << workers << " compressors";
         fs::remove_all(dir);
     }

@@ -2,8 +2,10 @@
 // standard error, a non-zero status, and nothing left behind.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -26,7 +28,6 @@ struct FailureCase {
     std::vector<std::string> args = {"--length", "3", "--speed", "6000"};
     uint64_t file_size_limit = 0; // ulimit -f, in bytes
     bool full_disk = false;       // `file` is a link to /dev/full
-    bool no_ffmpeg = false;       // PATH without ffmpeg
     bool existing = false;        // a file of mode 600 is there first and must stay as it was
 };
 
@@ -51,7 +52,6 @@ TEST_P(RecordFailure, SaysSoInOneLineAndLeavesNothing) {
     std::vector<std::string> args = {"--record", file.string()};
     args.insert(args.end(), c.args.begin(), c.args.end());
     Launch launch;
-    launch.path = c.no_ffmpeg ? dir.string() : "";
     launch.file_size_limit = c.file_size_limit;
     const Outcome run = run_advert(args, launch);
     EXPECT_EQ(run.signal, 0) << "ended by a signal";
@@ -78,14 +78,13 @@ INSTANTIATE_TEST_SUITE_P(
         // (the limit holds for the error file too: room for the line)
         FailureCase{"size_limit_at_once_gif", "big.gif", "File too large", {"--length", "2"}, 1024},
         FailureCase{"size_limit_over_a_file_gif", "big.gif", "File too large",
-                    {"--length", "20"}, 64 * 1024, false, false, true},
-        FailureCase{"ffmpeg_missing", "show.mp4", "ffmpeg", {"--length", "3"}, 0, false, true},
+                    {"--length", "20"}, 64 * 1024, false, true},
         FailureCase{"never_in_graphics", "show.gif", "nothing to record",
                     {"--length", "3", "--machine", "ega"}},
         // The show ends on its out-of-memory message for a board line after
         // drawing frames: that is no recording, and no file.
         FailureCase{"out_of_memory_gif", "show.gif", "(it said: Out of memory error #2)",
-                    {"--length", "3", "--memory", "43571"}, 0, false, false, true},
+                    {"--length", "3", "--memory", "43571"}, 0, false, true},
         FailureCase{"out_of_memory_before_graphics", "show.gif", "Out of memory error #1",
                     {"--length", "3", "--memory", "10000"}},
         FailureCase{"name_too_long", std::string(252, 'n') + ".gif", "File name too long"}),
@@ -176,5 +175,63 @@ TEST(RecordProgress, DrawnOnlyOnATerminalAndEndsFull) {
     EXPECT_EQ(read_file(dir / "a.gif"), read_file(dir / "b2.gif"));
     fs::remove_all(dir);
 }
+
+// A recording into a pipe (a FIFO): the show runs while nobody reads it
+// (a show that fails says so), a signal while it waits for a reader ends
+// the program by that signal with its one line, and the pipe stays; a
+// reader that comes gets the very bytes of a recording into a file.
+class RecordIntoAPipe : public testing::TestWithParam<const char*> {};
+
+TEST_P(RecordIntoAPipe, WaitsForAReaderUntilASignal) {
+    const std::string extension = GetParam();
+    const fs::path dir = scratch_dir("pipe-" + extension);
+    const fs::path pipe = dir / ("pipe." + extension);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string errors = (dir.parent_path() / ("advert-pipe-" +
+                                                     std::to_string(getpid()) + ".txt")).string();
+    const pid_t waiting = start_advert({"--record", pipe.string(), "--length", "2"}, errors);
+    ASSERT_GT(waiting, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // long past its start
+    kill(waiting, SIGTERM);
+    const Outcome stopped = finish_advert(waiting, errors);
+    EXPECT_EQ(stopped.signal, SIGTERM) << "status " << stopped.status << ": " << stopped.errors;
+    EXPECT_EQ(stopped.errors, "advert: recording interrupted; " + pipe.string() +
+                                  " was not written\n");
+    EXPECT_EQ(listing(dir), std::vector<std::string>{pipe.filename().string()});
+
+    // The show runs before the pipe is opened: one that never reaches
+    // graphics mode says so with nobody reading.
+    const Outcome no_show =
+        run_advert({"--record", pipe.string(), "--length", "2", "--machine", "ega"});
+    EXPECT_EQ(no_show.status, 1);
+    EXPECT_NE(no_show.errors.find("nothing to record"), std::string::npos) << no_show.errors;
+
+    const pid_t writing = start_advert({"--record", pipe.string(), "--length", "2"}, errors);
+    ASSERT_GT(writing, 0);
+    std::string got;
+    const int reader = open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    char chunk[65536];
+    for (ssize_t n; (n = read(reader, chunk, sizeof chunk)) > 0;) {
+        got.append(chunk, static_cast<size_t>(n));
+    }
+    close(reader);
+    const Outcome written = finish_advert(writing, errors);
+    EXPECT_EQ(written.status, 0) << written.errors;
+    if (extension == "gif") {
+        const fs::path file = dir / "file.gif";
+        ASSERT_EQ(run_advert({"--record", file.string(), "--length", "2"}).status, 0);
+        EXPECT_TRUE(got == read_file(file)) << got.size() << " bytes from the pipe";
+    } else {
+        EXPECT_EQ(got.rfind("\x1A\x45\xDF\xA3", 0), 0u) << "a WebM's EBML header first";
+        EXPECT_GT(got.size(), 10000u);
+    }
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RecordIntoAPipe, testing::Values("gif", "webm"),
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             return std::string(param.param);
+                         });
 
 }  // namespace

@@ -75,6 +75,17 @@ inline std::vector<Picture> emulated_frames(const Recording& options) {
     return frames;
 }
 
+// The screen as 4:3 shows it in `height` rows: row y is the screen's row
+// nearest to its middle, (y + 1/2) × 200 / height.
+inline Picture at_height(const Picture& screen, int height) {
+    Picture tall(static_cast<size_t>(320) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const int from = static_cast<int>((y + 0.5) * 200.0 / height);
+        std::copy_n(screen.begin() + from * 320, 320, tall.begin() + y * 320);
+    }
+    return tall;
+}
+
 // One decoded GIF frame: the whole picture after compositing, its delay.
 struct GifFrame {
     Picture picture;

@@ -1,5 +1,6 @@
 // The frames a video's encoder takes: the screen scaled 2 × 2 in BT.601
-// Y'CbCr 4:4:4, every sample of a VGA pixel in its colour.
+// Y'CbCr 4:2:0, each VGA pixel 2 × 2 luma samples and one chroma sample of
+// each kind, all in its colour.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -55,20 +56,24 @@ emu::Screen random_screen(unsigned seed) {
     return screen;
 }
 
-// Each VGA pixel is 2 × 2 samples of its colour in each plane.
+// Each VGA pixel is 2 × 2 luma samples of its colour, and the one chroma
+// sample of each kind at its place in the half-size planes.
 void expect_frame_of(const std::vector<uint8_t>& frame, const emu::Screen& screen,
                      const char* what) {
     ASSERT_EQ(frame.size(), VideoFrames::kFrameBytes);
-    const size_t plane = static_cast<size_t>(kVideoWidth) * kVideoHeight;
+    const size_t luma = static_cast<size_t>(kVideoWidth) * kVideoHeight;
+    const size_t chroma = luma / 4;
+    ASSERT_EQ(frame.size(), luma + 2 * chroma);
     int wrong = 0;
     for (int y = 0; y < 200 && wrong < 5; ++y) {
         for (int x = 0; x < 320 && wrong < 5; ++x) {
             const uint8_t index = screen.pixels[static_cast<size_t>(y) * 320 + x];
             const YCbCr want = host::record::ycbcr_of(emu::dac_rgb(screen.palette[index]));
+            const size_t cell = static_cast<size_t>(y) * (kVideoWidth / 2) + x;
             for (int dy = 0; dy < 2; ++dy) {
                 for (int dx = 0; dx < 2; ++dx) {
                     const size_t at = static_cast<size_t>(2 * y + dy) * kVideoWidth + 2 * x + dx;
-                    const YCbCr got{frame[at], frame[plane + at], frame[2 * plane + at]};
+                    const YCbCr got{frame[at], frame[luma + cell], frame[luma + chroma + cell]};
                     if (got != want) {
                         ++wrong;
                         ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") sample ("
@@ -83,7 +88,7 @@ void expect_frame_of(const std::vector<uint8_t>& frame, const emu::Screen& scree
     }
 }
 
-TEST(VideoFrames, EachPixelIsTwoByTwoSamplesOfItsColour) {
+TEST(VideoFrames, EachPixelIsTwoByTwoLumaSamplesAndOneChromaSample) {
     const emu::Screen screen = random_screen(5);
     VideoFrames frames;
     expect_frame_of(frames.frame(screen), screen, "a first frame");

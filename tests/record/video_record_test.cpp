@@ -1,16 +1,24 @@
-// Videos through ffmpeg, checked with ffprobe: every frame of the show at
-// the display's rate, 640 × 400 shown at 4:3, as the encoder's own format.
+// Videos made in the program's own process (FFmpeg's libraries, in the
+// module advert-video.so), checked with ffprobe and ffmpeg: every frame of
+// the show at the display's rate, 640 × 400 in 4:2:0 shown at 4:3, the
+// module loaded for a video and for nothing else, and no ffmpeg program
+// wanted.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <optional>
 #include <cstdlib>
 #include <thread>
 
+#include "emu/vga_timing.h"
+#include "host/headless.h"
+#include "host/record/capture.h"
 #include "host/record/video_check.h"
+#include "host/record/video_frames.h"
 #include "record_support.h"
 
 namespace {
@@ -22,7 +30,7 @@ std::string probe(const fs::path& file) {
                          ("advert-probe-" + std::to_string(getpid()) + ".txt");
     const std::string command =
         "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-        "stream=codec_name,width,height,sample_aspect_ratio,display_aspect_ratio,pix_fmt,"
+        "stream=codec_name,profile,width,height,sample_aspect_ratio,display_aspect_ratio,pix_fmt,"
         "nb_read_frames,r_frame_rate -of default=nw=1 '" +
         file.string() + "' >'" + out.string() + "' 2>&1";
     std::system(command.c_str());
@@ -44,6 +52,7 @@ double ratio_of(const std::string& info, const std::string& name) {
 struct VideoCase {
     const char* extension;
     const char* codec;
+    const char* profile;  // one that every player decodes
 };
 
 void PrintTo(const VideoCase& c, std::ostream* out) {
@@ -59,14 +68,21 @@ TEST_P(VideoRecording, HoldsEveryFrameAtTheDisplayRate) {
     Recording options;
     options.record.length = 2;
     options.show.machine.cycles_per_ms = 6000;
-    const Outcome run = run_advert({"--record", file.string(), "--length", "2", "--speed", "6000"});
+    // No ffmpeg program on PATH: none is wanted.
+    const fs::path bare = dir / "bin";
+    fs::create_directories(bare);
+    const Outcome run =
+        run_advert({"--record", file.string(), "--length", "2", "--speed", "6000"}, bare.string());
+    fs::remove_all(bare);
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "");
     const size_t frames = emulated_frames(options).size();
     ASSERT_GT(frames, 100u);
     const std::string info = probe(file);
     EXPECT_NE(info.find(std::string("codec_name=") + c.codec), std::string::npos) << info;
-    for (const char* expected : {"width=640\n", "height=400\n", "pix_fmt=yuv444p\n"}) {
+    for (const std::string& expected : {std::string("width=640\n"), std::string("height=400\n"),
+                                       std::string("pix_fmt=yuv420p\n"),
+                                       std::string("profile=") + c.profile + "\n"}) {
         EXPECT_NE(info.find(expected), std::string::npos) << expected << " in " << info;
     }
     // Shown at 4:3: MP4 keeps the samples' 5:6; WebM keeps a display width
@@ -86,7 +102,8 @@ TEST_P(VideoRecording, HoldsEveryFrameAtTheDisplayRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, VideoRecording,
-                         testing::Values(VideoCase{"mp4", "h264"}, VideoCase{"webm", "vp9"}),
+                         testing::Values(VideoCase{"mp4", "h264", "High"},
+                                         VideoCase{"webm", "vp9", "Profile 0"}),
                          [](const testing::TestParamInfo<VideoCase>& param) {
                              return std::string(param.param.extension);
                          });
@@ -110,7 +127,7 @@ TEST(VideoFailure, InterruptedLeavesNothing) {
         start_advert({"--record", (dir / "long.mp4").string(), "--length", "3600"}, errors);
     ASSERT_GT(child, 0);
     EXPECT_TRUE(wait_for_a_file(dir));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // ffmpeg at work
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the encoder at work
     kill(child, SIGTERM);
     const Outcome run = finish_advert(child, errors);
     EXPECT_EQ(run.signal, SIGTERM) << run.errors;
@@ -118,7 +135,7 @@ TEST(VideoFailure, InterruptedLeavesNothing) {
     fs::remove_all(dir);
 }
 
-// Names that ffmpeg would read as a protocol, an option or a pattern, and
+// Names that FFmpeg would read as a protocol, an option or a pattern, and
 // names at the length limit: each gives exactly that file, and a whole one.
 struct VideoName {
     const char* label;
@@ -159,8 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<VideoName>& param) { return std::string(param.param.label); });
 
 // A full disk or a size limit at any point of a video: while frames are
-// written, or only when ffmpeg writes its trailer (then it still exits with
-// status 0). One line, status 1, nothing left, an earlier file untouched.
+// written, or only when the muxer writes its trailer. One line, status 1,
+// nothing left, an earlier file untouched.
 struct FullCase {
     const char* name;
     const char* extension;
@@ -218,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FullCase{"webm_small_disk", "webm", "5", 0}),
     [](const testing::TestParamInfo<FullCase>& param) { return std::string(param.param.name); });
 
-// The check of the finished file against real videos: ffmpeg's own files
+// The check of the finished file against real videos: the recorder's own files
 // pass; cut short anywhere, they fail.
 TEST(VideoCheck, RealFilesPassAndFailWhenCut) {
     const fs::path dir = scratch_dir("video-check");
@@ -268,7 +285,7 @@ TEST(VideoFiles, LinksModesAndAShowThatFails) {
     fs::remove_all(dir);
 }
 
-// On a terminal the bar never shows a size that is not so: while ffmpeg
+// On a terminal the bar never shows a size that is not so: while the encoder
 // has written nothing it says that, never "0 KB"; it ends full.
 TEST(VideoProgress, SaysNothingIsWrittenUntilSomethingIs) {
     const fs::path dir = scratch_dir("video-progress");
@@ -284,6 +301,156 @@ TEST(VideoProgress, SaysNothingIsWrittenUntilSomethingIs) {
     EXPECT_EQ(states.back().bar, std::string(24, '#')) << states.back().line;
     EXPECT_EQ(states.back().done, states.back().total) << states.back().line;
     EXPECT_NE(states.back().line.find(" KB"), std::string::npos) << states.back().line;
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace record_test;
+
+// The frame of a video at a moment of the show, decoded by ffmpeg to RGB,
+// beside the screenshot of that moment scaled to the video's size: the
+// PSNR over the three channels, in dB.
+double psnr_at(const fs::path& video, double seconds, std::string& note) {
+    const show_pc::Settings show{show_pc::Settings{}.machine,
+                                 host::record::record_key_times({}, 5)};
+    const host::record::Capture capture =
+        host::record::capture_show(show, [](const emu::Screen&, uint64_t) {}, false);
+    const uint64_t n = emu::seconds_to_dots(seconds) / emu::kDotsPerFrame - capture.first;
+    const double moment = emu::dots_to_seconds((capture.first + n) * emu::kDotsPerFrame);
+    const emu::Screen screen =
+        host::take_screenshots(show, {host::ScreenshotRequest{"", moment}}, false).screens.at(0);
+    const fs::path decoded = video.parent_path() / "frame.rgb";
+    const std::string command = "ffmpeg -v error -nostdin -y -i '" + video.string() +
+                                "' -vf 'select=eq(n\\," + std::to_string(n) +
+                                ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" +
+                                decoded.string() + "'";
+    note = "frame " + std::to_string(n) + " of " + video.filename().string();
+    if (std::system(command.c_str()) != 0) {
+        return 0;
+    }
+    const std::string got = read_file(decoded);
+    constexpr int kWidth = host::record::kVideoWidth;
+    constexpr int kHeight = host::record::kVideoHeight;
+    if (got.size() != static_cast<size_t>(kWidth) * kHeight * 3) {
+        return 0;
+    }
+    double squares = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t index = screen.pixels[static_cast<size_t>(y / 2) * 320 + x / 2];
+            const uint32_t want = rgb(screen.palette[index]);
+            for (int c = 0; c < 3; ++c) {
+                const int a = static_cast<int>((want >> (16 - 8 * c)) & 0xFF);
+                const int b = static_cast<uint8_t>(got[(static_cast<size_t>(y) * kWidth + x) * 3 +
+                                                       static_cast<size_t>(c)]);
+                squares += static_cast<double>((a - b) * (a - b));
+            }
+        }
+    }
+    const double mse = squares / static_cast<double>(got.size());
+    return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
+}
+
+// 4:2:0 stays crisp: each VGA pixel is a whole cell of the chroma grid, so
+// the frame of a moment (the board lines rising) is within 40 dB of that
+// moment's screenshot in either format.
+TEST(VideoPicture, AFrameIsCloseToTheScreenshotOfItsMoment) {
+    const fs::path dir = scratch_dir("video-psnr");
+    for (const char* extension : {"mp4", "webm"}) {
+        const fs::path file = dir / (std::string("show.") + extension);
+        const Outcome run = run_advert({"--record", file.string(), "--length", "5"});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        std::string note;
+        const double psnr = psnr_at(file, 3.4, note);
+        EXPECT_GE(psnr, 40.0) << note;
+    }
+    fs::remove_all(dir);
+}
+
+// The dynamic loader's report (LD_DEBUG=libs) names every library it
+// loads: FFmpeg's and the module come only with a video.
+TEST(VideoModule, IsLoadedOnlyForAVideo) {
+    const fs::path dir = scratch_dir("video-module");
+    const auto at = [&](const char* name) { return (dir / name).string(); };
+    const struct {
+        const char* name;
+        std::string args;
+        bool video;
+    } cases[] = {
+        {"--version", "--version", false},
+        {"headless", "--headless --key-at 1", false},
+        {"a screenshot", "--screenshot " + at("a.png") + " --at 1", false},
+        {"a GIF", "--record " + at("a.gif") + " --length 1", false},
+        {"an MP4", "--record " + at("a.mp4") + " --length 1", true},
+        {"a WebM", "--record " + at("a.webm") + " --length 1", true},
+    };
+    for (const auto& c : cases) {
+        const std::string report = at("loader.txt");
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY LD_DEBUG=libs " +
+                                    std::string(ADVERT_BINARY) + " " + c.args +
+                                    " </dev/null >/dev/null 2>'" + report + "'";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << c.name;
+        const std::string loaded = read_file(report);
+        EXPECT_NE(loaded.find("libstdc++"), std::string::npos)
+            << c.name << ": the loader's report is missing";
+        for (const char* library : {"advert-video.so", "libavcodec", "libavformat", "libx264"}) {
+            EXPECT_EQ(loaded.find(library) != std::string::npos, c.video) << c.name << ": " << library;
+        }
+    }
+    fs::remove_all(dir);
+}
+
+// Without its module, a video is one line and leaves nothing; a GIF is
+// still made.
+TEST(VideoModule, WithoutItAVideoIsOneLineAndLeavesNothing) {
+    const fs::path dir = scratch_dir("video-no-module");
+    const fs::path alone = dir / "bin" / "advert";
+    fs::create_directories(alone.parent_path());
+    fs::copy_file(ADVERT_BINARY, alone);
+    fs::create_directories(dir / "out");
+    const std::string errors = (dir / "errors.txt").string();
+    const Outcome run = finish_advert(
+        test::start_program(alone.string(), {"--record", (dir / "out" / "a.mp4").string(),
+                                             "--length", "1"}, errors, Launch{}),
+        errors);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(line_count(run.errors), 1u) << run.errors;
+    EXPECT_EQ(run.errors.rfind("advert: cannot write " + (dir / "out" / "a.mp4").string() + ": ", 0),
+              0u) << run.errors;
+    EXPECT_NE(run.errors.find("advert-video.so"), std::string::npos) << run.errors;
+    EXPECT_TRUE(listing(dir / "out").empty());
+    const Outcome gif = finish_advert(
+        test::start_program(alone.string(), {"--record", (dir / "out" / "a.gif").string(),
+                                             "--length", "1"}, errors, Launch{}),
+        errors);
+    EXPECT_EQ(gif.status, 0) << gif.errors;
+    EXPECT_TRUE(fs::exists(dir / "out" / "a.gif"));
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace record_test;
+
+// --square-pixels: the samples are square, so players show 8:5.
+TEST(VideoAspect, SquarePixelsShowEightToFive) {
+    const fs::path dir = scratch_dir("video-square");
+    for (const char* extension : {"mp4", "webm"}) {
+        const fs::path file = dir / (std::string("square.") + extension);
+        const Outcome run =
+            run_advert({"--record", file.string(), "--length", "1", "--square-pixels"});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        const std::string info = probe(file);
+        EXPECT_NEAR(ratio_of(info, "display_aspect_ratio="), 8.0 / 5.0, 0.002)
+            << extension << ": " << info;
+        EXPECT_NE(info.find("pix_fmt=yuv420p\n"), std::string::npos) << info;
+    }
     fs::remove_all(dir);
 }
 
