@@ -1,11 +1,12 @@
 # Run by CPack on the files it is about to put into the Debian package, to
 # finish them as Debian's tools would: the programs without the compiler's
-# notes, the manual pages and the changelog compressed with gzip -9n (so that
+# notes (with the strip of the build's binutils, the target's in a cross
+# build), the manual pages and the changelog compressed with gzip -9n (so that
 # the package does not change with the clock), and the one lintian remark that
 # does not apply overridden.
 set(root "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 find_program(gzip gzip REQUIRED)
-find_program(strip strip REQUIRED)
+set(strip "${CPACK_ADVERT_STRIP}")
 
 file(GLOB programs "${root}/${CPACK_ADVERT_BINDIR}/*" "${root}/${CPACK_ADVERT_MODULEDIR}/*")
 foreach(program ${programs})
