@@ -24,7 +24,10 @@ configure_file("${CPACK_ADVERT_CHANGELOG}" "${changelog}" COPYONLY)
 execute_process(COMMAND "${gzip}" -9nf "${changelog}" COMMAND_ERROR_IS_FATAL ANY)
 
 string(REGEX REPLACE "^/" "" prefix "${CPACK_PACKAGING_INSTALL_PREFIX}")
-file(WRITE "${root}/share/lintian/overrides/advert"
-  "# advert.html is the show's web page, not documentation about it.\n"
-  "advert: package-contains-documentation-outside-usr-share-doc "
-  "[${prefix}/${CPACK_ADVERT_DATADIR}/advert/web/advert.html]\n")
+# (A package without the web page, -DADVERT_WEB=OFF, needs none.)
+if(EXISTS "${root}/${CPACK_ADVERT_DATADIR}/advert/web/advert.html")
+  file(WRITE "${root}/share/lintian/overrides/advert"
+    "# advert.html is the show's web page, not documentation about it.\n"
+    "advert: package-contains-documentation-outside-usr-share-doc "
+    "[${prefix}/${CPACK_ADVERT_DATADIR}/advert/web/advert.html]\n")
+endif()
