@@ -2,12 +2,13 @@
 # sources: the tools that run during the build (the asset compiler, the cost
 # derivation: they run on the build machine, and the derivation's DOS PC
 # needs libx86emu, which is not built for every architecture), the DOS
-# program (a cross compiler makes no 16-bit x86 code), and the native
-# programs, whose pictures the emulated ones are compared with.
+# program (a cross compiler makes no 16-bit x86 code), its web page (which
+# is WebAssembly, where it has one), and the native programs, whose
+# pictures the emulated ones are compared with.
 #
 # The native build writes them into BUILD/host-tools.cmake: export() of
 # the programs as imported targets named advert_native::NAME, and the
-# folder of its DOS program. A cross build reads the file that
+# folders of its DOS program and its web page. A cross build reads the file that
 # -DADVERT_HOST_TOOLS names.
 # A native build makes them itself, on an x86 machine only: the DOS
 # program is compiled with g++ -m16, the derivation runs on libx86emu.
@@ -33,6 +34,10 @@ function(advert_export_host_tools)
   if(CMAKE_CROSSCOMPILING)
     return()
   endif()
+  set(web_site "")
+  if(ADVERT_WEB)
+    set(web_site "${CMAKE_BINARY_DIR}/web/site")
+  endif()
   export(TARGETS asset_compiler show_cost_derive advert advert-preview
     NAMESPACE advert_native:: FILE "${CMAKE_BINARY_DIR}/host-tool-targets.cmake")
   file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/host-tools.cmake" @ONLY CONTENT
@@ -41,5 +46,6 @@ function(advert_export_host_tools)
 include(\"\${CMAKE_CURRENT_LIST_DIR}/host-tool-targets.cmake\")
 set(ADVERT_HOST_SOURCE_DIR \"@CMAKE_SOURCE_DIR@\")
 set(ADVERT_HOST_DOS_DIR \"@CMAKE_BINARY_DIR@/dos\")
+set(ADVERT_HOST_WEB_SITE \"@web_site@\")
 ")
 endfunction()

@@ -3,7 +3,7 @@
 # byte for byte as the native build's: the show's screenshots (the zoom, the
 # rising lines, the fireworks, on a VGA and an EGA), a GIF, an own logo and
 # board list through the logo module (OpenCV, LittleCMS), the preview's
-# sheets, and the DOS program and ANSI screen that the maker writes.
+# sheets, and the DOS program, ANSI screen and web page that the maker writes.
 #
 # Usage: same_pictures_test.sh EMULATOR ADVERT PREVIEW NATIVE_ADVERT NATIVE_PREVIEW EXAMPLES WORK
 # Ends with 77 (skipped) when the emulator is missing or cannot run here.
@@ -74,5 +74,5 @@ check_case preview preview --logo-sheet logo_sheet.png --font-sheet font_sheet.p
 check_case own_preview preview --logo "$examples/logo.png" --boards "$examples/boards.txt" \
     --logo-sheet logo_sheet.png --font-sheet font_sheet.png --scale 2
 check_case written advert --logo "$examples/logo.png" --boards "$examples/boards.txt" \
-    --end-after 30 --write-dos OWN.COM --write-ansi own.ans
+    --end-after 30 --write-dos OWN.COM --write-ansi own.ans --write-web site
 exit "$failed"
