@@ -3,7 +3,7 @@
 # compilers of crossbuild-essential-arm64, the libraries of the -dev:arm64
 # packages in /usr/lib/aarch64-linux-gnu. scripts/cross arm64 uses it:
 #   cmake -S . -B build-arm64 --toolchain cmake/aarch64-linux-gnu.cmake \
-#         -DADVERT_HOST_TOOLS=build/host-tools.cmake -DADVERT_WEB=OFF
+#         -DADVERT_HOST_TOOLS=$PWD/build/host-tools.cmake
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)

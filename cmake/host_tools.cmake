@@ -8,11 +8,13 @@
 #
 # The native build writes them into BUILD/host-tools.cmake: export() of
 # the programs as imported targets named advert_native::NAME, and the
-# folders of its DOS program and its web page. A cross build reads the file that
-# -DADVERT_HOST_TOOLS names.
+# folders of its DOS program and its web page. A cross build reads the
+# file that -DADVERT_HOST_TOOLS names.
+#
 # A native build makes them itself, on an x86 machine only: the DOS
 # program is compiled with g++ -m16, the derivation runs on libx86emu.
-if(NOT CMAKE_CROSSCOMPILING AND NOT CMAKE_HOST_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86)$")
+if(NOT CMAKE_CROSSCOMPILING
+   AND NOT CMAKE_HOST_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86)$")
   message(FATAL_ERROR "advert builds on an x86 machine (the DOS program needs g++ -m16, the cost "
                       "derivation libx86emu), not on ${CMAKE_HOST_SYSTEM_PROCESSOR}; an arm64 package "
                       "is cross-built on an amd64 Debian machine with scripts/cross arm64")
