@@ -16,6 +16,13 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# A cross build's package is of its target (its toolchain file names it),
+# not of the build machine, and its programs are stripped by the strip of
+# the target's binutils.
+if(ADVERT_DEB_ARCHITECTURE)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${ADVERT_DEB_ARCHITECTURE}")
+endif()
+set(CPACK_ADVERT_STRIP "${CMAKE_STRIP}")
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

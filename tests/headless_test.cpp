@@ -332,8 +332,8 @@ TEST_F(Scratch, OnlyAWindowLoadsSdlAndOnlyALogoOpenCv) {
 TEST_F(Scratch, WithoutTheWindowModuleOneLine) {
     const fs::path alone = dir / "bin" / "advert";
     fs::create_directories(alone.parent_path());
-    fs::copy_file(ADVERT_BINARY, alone);
-    const std::string program = alone.string();
+    fs::copy_file(ADVERT_PROGRAM_FILE, alone);
+    const std::string program = ADVERT_EMULATOR + alone.string();
     const std::string command = "env DISPLAY=:99 " + program + " </dev/null >/dev/null 2>" +
                                 at("err");
     const int raw = std::system(command.c_str());
@@ -351,8 +351,8 @@ TEST_F(Scratch, WithoutTheWindowModuleOneLine) {
 TEST_F(Scratch, WithoutTheLogoModuleOneLine) {
     const fs::path alone = dir / "bin" / "advert";
     fs::create_directories(alone.parent_path());
-    fs::copy_file(ADVERT_BINARY, alone);
-    const std::string command = alone.string() + " --logo " + ADVERT_SOURCE_DIR +
+    fs::copy_file(ADVERT_PROGRAM_FILE, alone);
+    const std::string command = ADVERT_EMULATOR + alone.string() + " --logo " + ADVERT_SOURCE_DIR +
                                 "/examples/logo.png --screenshot " + at("s.png") +
                                 " --at 1 >/dev/null 2>" + at("err");
     const int raw = std::system(command.c_str());
