@@ -6,7 +6,7 @@
 #include "app/options.h"
 #include "files/atomic_file.h"
 #include "files/interrupt.h"
-#include "host/headless.h"
+#include "host/headless/headless.h"
 #include "host/record/record.h"
 #include "app/window_module.h"
 #include "host/terminal/terminal.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/headless.h"
+#include "host/headless/headless.h"
 #include "host/record/record.h"
 #include "host/terminal/terminal.h"
 #include "host/window/window.h"

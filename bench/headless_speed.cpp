@@ -4,7 +4,6 @@
 // 60, started as its own process, loading its libraries and all), beside
 // the program's start alone (advert --version). Prints the figures;
 // asserts nothing.
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -17,7 +16,7 @@
 #include "emu/vga_timing.h"
 #include "show_pc/run_show.h"
 
-extern char** environ;
+#include "tests/start_program.h"
 
 namespace {
 
@@ -33,19 +32,8 @@ double cpu_seconds() {
 
 // The CPU time of one run of the program, its output thrown away.
 double process_cpu(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t child = -1;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    if (test::spawn_program(child, args, {{}, test::kNowhere, test::kNowhere, {}}) != 0) {
         return -1;
     }
     int status = 0;

@@ -7,8 +7,9 @@ include("${CMAKE_CURRENT_LIST_DIR}/copyright.cmake")
 # The installed programs get the hardening of Debian's own packages: checked
 # string and memory calls in optimised builds, and a global offset table
 # that is read-only once the program has started.
-foreach(target advert_emu advert_show_pc advert_files advert_headless advert_picture advert_record
-               advert_window_objects advert-window advert_video_objects advert-video advert_maker advert_logo_colours advert-logo
+foreach(target advert_text advert_emu advert_show_pc advert_files advert_headless advert_picture advert_record
+               advert_window_objects advert-window advert_video_objects advert-video advert_maker
+               advert_logo_colours advert-logo
                advert_app advert advert-preview)
   target_compile_definitions(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
 endforeach()

@@ -18,7 +18,7 @@
 namespace emu {
 
 // How DOSBox 0.74's normal core counts cycles, measured with CYCLES.COM
-// (dos/probes/cycle_probe.cpp) in DOSBox 0.74-3, machine=svga_s3,
+// (tests/dos/probes/cycle_probe.cpp) in DOSBox 0.74-3, machine=svga_s3,
 // core=normal, at cycles=fixed 1000, 3000 and 10000 (the outputs are kept in
 // bench/clock/measured/): each figure below came out the same at all three
 // speeds, or follows the speed as written.

@@ -19,6 +19,15 @@ constexpr uint32_t dac_rgb(const uint8_t levels[3]) {
            (uint32_t{dac_level_to_8bit(levels[1])} << 8) | dac_level_to_8bit(levels[2]);
 }
 
+// A DAC entry as the bytes red, green, blue and an opaque alpha, in that
+// order in memory (a canvas's RGBA pixels).
+constexpr void dac_rgba(const uint8_t levels[3], uint8_t out[4]) {
+    out[0] = dac_level_to_8bit(levels[0]);
+    out[1] = dac_level_to_8bit(levels[1]);
+    out[2] = dac_level_to_8bit(levels[2]);
+    out[3] = 0xFF;
+}
+
 static_assert(dac_level_to_8bit(63) == 255 && dac_level_to_8bit(21) == 85 &&
               dac_level_to_8bit(0) == 0);
 

@@ -9,6 +9,8 @@
 
 #include "assets/advert_data.h"
 #include "maker/input_file.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace maker {
 
@@ -25,27 +27,6 @@ std::string hex_code(char32_t c) {
     char text[16];
     std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
     return text;
-}
-
-// The character as UTF-8, to be shown beside its code.
-std::string utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-    return out;
 }
 
 struct Decoded {
@@ -91,7 +72,7 @@ Decoded decode_cp437(std::string_view text) {
         const auto b = static_cast<uint8_t>(byte);
         const bool control = b == 0x00 || b == 0x09 || b == 0x0A || b == 0x0D || b == 0x1A ||
                              b == 0x1B || b == 0x7F;
-        decoded.points.push_back(control ? char32_t{b} : cp437_to_unicode(b));
+        decoded.points.push_back(control ? char32_t{b} : text::cp437_to_unicode(b));
     }
     return decoded;
 }
@@ -153,7 +134,7 @@ BoardRows parse_boards(std::string_view text, const std::string& name, BoardsEnc
         if (line > kRows) {
             end_line();  // refuses the eighth line
         }
-        const int byte = cp437_from_unicode(c);
+        const int byte = text::cp437_from_unicode(c);
         if (c < 0x20 || c == 0x7F) {
             refuse(name, line, column,
                    hex_code(c) + " is a control character; a board line holds printable "
@@ -161,7 +142,7 @@ BoardRows parse_boards(std::string_view text, const std::string& name, BoardsEnc
         }
         if (byte < 0) {
             refuse(name, line, column,
-                   utf8(c) + " (" + hex_code(c) + ") is not in code page 437");
+                   text::utf8(c) + " (" + hex_code(c) + ") is not in code page 437");
         }
         if (column > kWidth && c != ' ') {
             // Spaces at the line's end do not count; anything else past

@@ -36,13 +36,6 @@ BoardRows parse_boards(std::string_view text, const std::string& name,
 BoardRows read_boards_file(const std::string& path,
                            BoardsEncoding encoding = BoardsEncoding::utf8);
 
-// The code page 437 byte that shows the character, or -1 when it has none
-// (the control characters U+0000-U+001F and U+007F among them: in a text
-// file they are not glyphs).
-int cp437_from_unicode(char32_t c);
-// The character that code page 437 byte b shows (0x01-0x1F as their glyphs).
-char32_t cp437_to_unicode(uint8_t b);
-
 }  // namespace maker
 
 #endif

@@ -145,6 +145,123 @@ Picture fit_picture(const Picture& picture) {
     return out;
 }
 
+namespace {
+
+// Too many colours for the entries: 74 clusters in CIE Lab, each entry a
+// cluster's centre at 6-bit levels (once each) into logo.colours; their
+// colours as shown, in CIE Lab.
+std::vector<cmsCIELab> cluster_entries(const Lab& lab, const std::vector<cmsCIELab>& source,
+                                       const std::vector<size_t>& opaque, Logo& logo) {
+    cv::Mat samples(static_cast<int>(opaque.size()), 3, CV_32F);
+    for (size_t i = 0; i < opaque.size(); ++i) {
+        const cmsCIELab& c = source[opaque[i]];
+        samples.at<float>(static_cast<int>(i), 0) = static_cast<float>(c.L);
+        samples.at<float>(static_cast<int>(i), 1) = static_cast<float>(c.a);
+        samples.at<float>(static_cast<int>(i), 2) = static_cast<float>(c.b);
+    }
+    cv::setNumThreads(0);
+    cv::theRNG().state = kClusterSeed;
+    cv::Mat labels;
+    cv::Mat centres;
+    cv::kmeans(samples, static_cast<int>(kLogoEntryCount), labels,
+               cv::TermCriteria(cv::TermCriteria::EPS + cv::TermCriteria::COUNT, kClusterRounds,
+                                0.01),
+               kClusterTries, cv::KMEANS_PP_CENTERS, centres);
+    std::vector<cmsCIELab> entry_lab;
+    for (int c = 0; c < centres.rows; ++c) {
+        const cmsCIELab centre{centres.at<float>(c, 0), centres.at<float>(c, 1),
+                               centres.at<float>(c, 2)};
+        const std::array<uint8_t, 3> in_srgb = lab.rgb(centre);
+        const Levels levels = levels_of(in_srgb.data());
+        if (std::find(logo.colours.begin(), logo.colours.end(), levels) == logo.colours.end()) {
+            logo.colours.push_back(levels);
+            entry_lab.push_back(lab.of(shown(levels).data()));
+        }
+    }
+    return entry_lab;
+}
+
+// Row by row, each pixel takes the entry nearest (CIEDE2000) to its
+// colour and the error carried to it.
+void dither(const Picture& picture, const std::vector<cmsCIELab>& source,
+            const std::vector<cmsCIELab>& entry_lab, Logo& logo) {
+    const size_t count = static_cast<size_t>(picture.width) * picture.height;
+    std::vector<cmsCIELab> carried(count, cmsCIELab{0, 0, 0});
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        for (uint32_t x = 0; x < picture.width; ++x) {
+            const size_t k = static_cast<size_t>(y) * picture.width + x;
+            if (picture.rgba[4 * k + 3] < kHalfOpaque) {
+                continue;
+            }
+            const cmsCIELab want{source[k].L + carried[k].L, source[k].a + carried[k].a,
+                                 source[k].b + carried[k].b};
+            size_t best = 0;
+            double best_error = HUGE_VAL;
+            for (size_t e = 0; e < entry_lab.size(); ++e) {
+                const double error = cmsCIE2000DeltaE(&want, &entry_lab[e], 1, 1, 1);
+                if (error < best_error) {
+                    best = e;
+                    best_error = error;
+                }
+            }
+            logo.pixels[k] = kLogoEntries[best];
+            cmsCIELab error{want.L - entry_lab[best].L, want.a - entry_lab[best].a,
+                            want.b - entry_lab[best].b};
+            const double size = std::sqrt(error.L * error.L + error.a * error.a + error.b * error.b);
+            if (size > kMostError) {
+                error = {error.L * kMostError / size, error.a * kMostError / size,
+                         error.b * kMostError / size};
+            }
+            auto carry = [&](int dx, int dy, double share) {
+                const int nx = static_cast<int>(x) + dx;
+                const int ny = static_cast<int>(y) + dy;
+                if (nx < 0 || nx >= static_cast<int>(picture.width) ||
+                    ny >= static_cast<int>(picture.height)) {
+                    return;
+                }
+                const size_t n = static_cast<size_t>(ny) * picture.width + static_cast<size_t>(nx);
+                if (picture.rgba[4 * n + 3] < kHalfOpaque || distance(source[n], source[k]) > kEdge) {
+                    return;
+                }
+                carried[n].L += error.L * share;
+                carried[n].a += error.a * share;
+                carried[n].b += error.b * share;
+            };
+            carry(1, 0, 7.0 / 16);
+            carry(-1, 1, 3.0 / 16);
+            carry(0, 1, 5.0 / 16);
+            carry(1, 1, 1.0 / 16);
+        }
+    }
+}
+
+// How far each opaque pixel moved: the mean, the 95th percentile and the
+// most, in CIEDE2000.
+void measure_error(const Lab& lab, const std::vector<cmsCIELab>& source,
+                   const std::vector<size_t>& opaque, Logo& logo) {
+    std::vector<double> errors;
+    errors.reserve(opaque.size());
+    std::map<uint8_t, cmsCIELab> shown_lab;
+    for (size_t e = 0; e < logo.colours.size(); ++e) {
+        shown_lab[kLogoEntries[e]] = lab.of(shown(logo.colours[e]).data());
+    }
+    for (size_t k : opaque) {
+        errors.push_back(cmsCIE2000DeltaE(&source[k], &shown_lab.at(logo.pixels[k]), 1, 1, 1));
+    }
+    if (!errors.empty()) {
+        std::sort(errors.begin(), errors.end());
+        double sum = 0;
+        for (double e : errors) {
+            sum += e;
+        }
+        logo.error.mean = sum / static_cast<double>(errors.size());
+        logo.error.p95 = errors[static_cast<size_t>(std::ceil(0.95 * static_cast<double>(errors.size()))) - 1];
+        logo.error.max = errors.back();
+    }
+}
+
+}  // namespace
+
 Logo logo_from_picture(const Picture& picture) {
     const Lab lab;
     Logo logo;
@@ -183,103 +300,11 @@ Logo logo_from_picture(const Picture& picture) {
     } else {
         // Too many colours for the entries: 74 clusters in CIE Lab.
         logo.quantised = true;
-        cv::Mat samples(static_cast<int>(opaque.size()), 3, CV_32F);
-        for (size_t i = 0; i < opaque.size(); ++i) {
-            const cmsCIELab& c = source[opaque[i]];
-            samples.at<float>(static_cast<int>(i), 0) = static_cast<float>(c.L);
-            samples.at<float>(static_cast<int>(i), 1) = static_cast<float>(c.a);
-            samples.at<float>(static_cast<int>(i), 2) = static_cast<float>(c.b);
-        }
-        cv::setNumThreads(0);
-        cv::theRNG().state = kClusterSeed;
-        cv::Mat labels;
-        cv::Mat centres;
-        cv::kmeans(samples, static_cast<int>(kLogoEntryCount), labels,
-                   cv::TermCriteria(cv::TermCriteria::EPS + cv::TermCriteria::COUNT, kClusterRounds,
-                                    0.01),
-                   kClusterTries, cv::KMEANS_PP_CENTERS, centres);
-        std::vector<cmsCIELab> entry_lab;
-        for (int c = 0; c < centres.rows; ++c) {
-            const cmsCIELab centre{centres.at<float>(c, 0), centres.at<float>(c, 1),
-                                   centres.at<float>(c, 2)};
-            const std::array<uint8_t, 3> in_srgb = lab.rgb(centre);
-            const Levels levels = levels_of(in_srgb.data());
-            if (std::find(logo.colours.begin(), logo.colours.end(), levels) == logo.colours.end()) {
-                logo.colours.push_back(levels);
-                entry_lab.push_back(lab.of(shown(levels).data()));
-            }
-        }
-        // Row by row, each pixel takes the entry nearest (CIEDE2000) to its
-        // colour and the error carried to it.
-        std::vector<cmsCIELab> carried(count, cmsCIELab{0, 0, 0});
-        for (uint32_t y = 0; y < picture.height; ++y) {
-            for (uint32_t x = 0; x < picture.width; ++x) {
-                const size_t k = static_cast<size_t>(y) * picture.width + x;
-                if (picture.rgba[4 * k + 3] < kHalfOpaque) {
-                    continue;
-                }
-                const cmsCIELab want{source[k].L + carried[k].L, source[k].a + carried[k].a,
-                                     source[k].b + carried[k].b};
-                size_t best = 0;
-                double best_error = HUGE_VAL;
-                for (size_t e = 0; e < entry_lab.size(); ++e) {
-                    const double error = cmsCIE2000DeltaE(&want, &entry_lab[e], 1, 1, 1);
-                    if (error < best_error) {
-                        best = e;
-                        best_error = error;
-                    }
-                }
-                logo.pixels[k] = kLogoEntries[best];
-                cmsCIELab error{want.L - entry_lab[best].L, want.a - entry_lab[best].a,
-                                want.b - entry_lab[best].b};
-                const double size = std::sqrt(error.L * error.L + error.a * error.a + error.b * error.b);
-                if (size > kMostError) {
-                    error = {error.L * kMostError / size, error.a * kMostError / size,
-                             error.b * kMostError / size};
-                }
-                auto carry = [&](int dx, int dy, double share) {
-                    const int nx = static_cast<int>(x) + dx;
-                    const int ny = static_cast<int>(y) + dy;
-                    if (nx < 0 || nx >= static_cast<int>(picture.width) ||
-                        ny >= static_cast<int>(picture.height)) {
-                        return;
-                    }
-                    const size_t n = static_cast<size_t>(ny) * picture.width + static_cast<size_t>(nx);
-                    if (picture.rgba[4 * n + 3] < kHalfOpaque || distance(source[n], source[k]) > kEdge) {
-                        return;
-                    }
-                    carried[n].L += error.L * share;
-                    carried[n].a += error.a * share;
-                    carried[n].b += error.b * share;
-                };
-                carry(1, 0, 7.0 / 16);
-                carry(-1, 1, 3.0 / 16);
-                carry(0, 1, 5.0 / 16);
-                carry(1, 1, 1.0 / 16);
-            }
-        }
+        const std::vector<cmsCIELab> entry_lab = cluster_entries(lab, source, opaque, logo);
+        dither(picture, source, entry_lab, logo);
     }
 
-    // How far each opaque pixel moved.
-    std::vector<double> errors;
-    errors.reserve(opaque.size());
-    std::map<uint8_t, cmsCIELab> shown_lab;
-    for (size_t e = 0; e < logo.colours.size(); ++e) {
-        shown_lab[kLogoEntries[e]] = lab.of(shown(logo.colours[e]).data());
-    }
-    for (size_t k : opaque) {
-        errors.push_back(cmsCIE2000DeltaE(&source[k], &shown_lab.at(logo.pixels[k]), 1, 1, 1));
-    }
-    if (!errors.empty()) {
-        std::sort(errors.begin(), errors.end());
-        double sum = 0;
-        for (double e : errors) {
-            sum += e;
-        }
-        logo.error.mean = sum / static_cast<double>(errors.size());
-        logo.error.p95 = errors[static_cast<size_t>(std::ceil(0.95 * static_cast<double>(errors.size()))) - 1];
-        logo.error.max = errors.back();
-    }
+    measure_error(lab, source, opaque, logo);
     return logo;
 }
 

@@ -58,20 +58,10 @@ Routine routine_of(Op op) {
 
 const char* routine_name(Routine routine) {
     switch (routine) {
-        case Routine::bios_video: return "bios_video";
-        case Routine::port_in: return "port_in";
-        case Routine::port_out: return "port_out";
-        case Routine::far_read: return "far_read";
-        case Routine::far_write: return "far_write";
-        case Routine::far_write_block: return "far_write_block";
-        case Routine::dos_input_status: return "dos_input_status";
-        case Routine::dos_read_char: return "dos_read_char";
-        case Routine::rt_calloc: return "rt_calloc";
-        case Routine::rt_free: return "rt_free";
-        case Routine::rt_print: return "rt_print";
-        case Routine::rt_exit: return "rt_exit";
-        case Routine::rt_strlen: return "rt_strlen";
-        case Routine::rt_rand: return "rt_rand";
+#define ADVERT_ROUTINE_NAME(name, symbol, operation) \
+    ADVERT_PLATFORM_IF_##operation(case Routine::name: return #name;)
+        ADVERT_PLATFORM_FUNCTIONS(ADVERT_ROUTINE_NAME)
+#undef ADVERT_ROUTINE_NAME
     }
     return "?";
 }

@@ -2,7 +2,7 @@
 // profile's figures the show's code before an operation and the
 // operation's own code take, and how many times each. The profile
 // (show_costs.h) charges the figures; the build derives them from
-// ADVERT.COM's counted runs (show_pc/derive/), reading the same operations
+// ADVERT.COM's counted runs (tools/cost_derivation/), reading the same operations
 // through the same walk, so the two cannot take an operation differently.
 #ifndef ADVERT_SHOW_PC_COST_MODEL_H
 #define ADVERT_SHOW_PC_COST_MODEL_H
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "emu/costs.h"
+#include "emu/platform_functions.h"
 
 namespace show_pc {
 
@@ -19,23 +20,13 @@ const char* op_name(emu::Op op);
 
 // The platform functions. An operation's own code is its function's,
 // whichever port or memory it reaches.
-enum class Routine : uint8_t {
-    bios_video,
-    port_in,
-    port_out,
-    far_read,
-    far_write,
-    far_write_block,
-    dos_input_status,
-    dos_read_char,
-    rt_calloc,
-    rt_free,
-    rt_print,
-    rt_exit,
-    rt_strlen,
-    rt_rand,
-};
-constexpr int kRoutines = static_cast<int>(Routine::rt_rand) + 1;
+// (emu/platform_functions.h: those with an operation, in its order).
+#define ADVERT_ROUTINE(name, symbol, operation) ADVERT_PLATFORM_IF_##operation(name,)
+enum class Routine : uint8_t { ADVERT_PLATFORM_FUNCTIONS(ADVERT_ROUTINE) };
+#undef ADVERT_ROUTINE
+#define ADVERT_COUNT_ROUTINE(name, symbol, operation) ADVERT_PLATFORM_IF_##operation(+1)
+constexpr int kRoutines = 0 ADVERT_PLATFORM_FUNCTIONS(ADVERT_COUNT_ROUTINE);
+#undef ADVERT_COUNT_ROUTINE
 Routine routine_of(emu::Op op);
 const char* routine_name(Routine routine);
 // Whether the function's own code depends on the operation's size in

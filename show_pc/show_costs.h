@@ -5,9 +5,9 @@
 // machine adds the hardware's share.
 //
 // The figures are ADVERT.COM's, the same show built for DOS, run
-// instruction by instruction on the DOS PC (dos/pc/dos_pc.h) with DOSBox's
+// instruction by instruction on the DOS PC (counting_pc/dos_pc.h) with DOSBox's
 // counting: the build derives them from its counted runs whenever
-// ADVERT.COM changes (show_pc/derive/), and reads the operations as the
+// ADVERT.COM changes (tools/cost_derivation/), and reads the operations as the
 // profile does (cost_model.h).
 #ifndef ADVERT_SHOW_PC_SHOW_COSTS_H
 #define ADVERT_SHOW_PC_SHOW_COSTS_H

@@ -14,9 +14,10 @@
 #include "assets/assets.h"
 #include "emu/dac_colour.h"
 #include "emu/palettes.h"
-#include "host/headless.h"
+#include "host/headless/headless.h"
 #include "app/options.h"
 #include "png_reader.h"
+#include "scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -57,18 +58,7 @@ std::string bytes_of(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class Scratch : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("advert-test-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string at(const std::string& name) const { return (dir / name).string(); }
-    fs::path dir;
-};
+using test::Scratch;
 
 TEST(Options, BadOptionsGetOneLineAndStatusTwo) {
     const char* cases[] = {

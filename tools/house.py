@@ -20,6 +20,7 @@ import sys
 # Room, its floor, and the rooms of its floor it may reach.
 HOUSE = [
     ("platform", 0, []),
+    ("text", 0, []),
     ("assets", 1, []),
     ("vga", 1, []),
     ("effects", 2, []),
@@ -27,8 +28,7 @@ HOUSE = [
     ("emu", 1, []),
     ("show_pc", 4, []),
     ("files", 2, []),
-    ("dos/pc", 2, []),
-    ("dos/probes", 5, []),
+    ("counting_pc", 2, []),
     ("dos", 4, []),
     ("host/picture", 2, []),
     ("host/headless", 5, []),
@@ -49,8 +49,6 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 def room_of(path):
     if path.startswith(ROOF):
         return "roof"
-    if path.startswith("host/headless."):
-        return "host/headless"
     best = None
     for name in ROOMS:
         if path.startswith(name + "/") and (best is None or len(name) > len(best)):

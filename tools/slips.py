@@ -192,21 +192,21 @@ SLIPS = [
     ("unmeasured pairs free", "show_pc/show_costs.cpp",
      "unmeasured_pair ? int64_t{kOtherGap} * kCycle : value.units", "value.units"),
     # the derivation of its figures from ADVERT.COM
-    ("the hardware's share counted as the show's", "show_pc/derive/derivation.cpp",
+    ("the hardware's share counted as the show's", "tools/cost_derivation/derivation.cpp",
      "        return static_cast<int64_t>(end - entry) -\n               static_cast<int64_t>(emu::hardware_cycles(operation, run.cycles_per_ms));",
      "        return static_cast<int64_t>(end - entry);"),
-    ("gaps from the data block's return", "show_pc/derive/derivation.cpp",
+    ("gaps from the data block's return", "tools/cost_derivation/derivation.cpp",
      "        if (!pending) {\n            return;  // the data block's address: no operation, its code lies in the gap\n        }\n        pending = false;\n        last_return = pc.cycles();",
      "        last_return = pc.cycles();\n        if (!pending) {\n            return;\n        }\n        pending = false;"),
-    ("short memory's start-up pooled", "show_pc/derive/derivation.cpp",
+    ("short memory's start-up pooled", "tools/cost_derivation/derivation.cpp",
      "        count_run(run, symbols, run.fills_in ? filling : counts);", "        count_run(run, symbols, counts);"),
-    ("zoom column written as the row", "show_pc/derive/derivation.cpp",
+    ("zoom column written as the row", "tools/cost_derivation/derivation.cpp",
      "        case kZoomColumn: return \"kZoomColumn\";", "        case kZoomColumn: return \"kZoomRow\";"),
-    ("other logos stop at their first block", "show_pc/derive/derivation.cpp",
+    ("other logos stop at their first block", "tools/cost_derivation/derivation.cpp",
      "        other.stop_at = Op::status_read;", "        other.stop_at = Op::block;"),
-    ("enough memory when short of it", "show_pc/derive/derivation.cpp",
+    ("enough memory when short of it", "tools/cost_derivation/derivation.cpp",
      "(heap_start + s.heap_needed - 1) / 16);", "(heap_start + s.heap_needed + 15) / 16);"),
-    ("figures rounded down", "show_pc/derive/derivation.cpp", "std::floor(value * kCycle + 0.5L)", "std::floor(value * kCycle)"),
+    ("figures rounded down", "tools/cost_derivation/derivation.cpp", "std::floor(value * kCycle + 0.5L)", "std::floor(value * kCycle)"),
 ]
 
 

@@ -6,10 +6,10 @@
 #
 # --generated DIR takes the tables that the build makes (the artwork's
 # logo_image.inc and rom_font_8x16.cpp, and show_cost_table.cpp, the show's
-# cost table derived from ADVERT.COM's counted runs) from a host build's
-# generated/ folder; without it a host build of its own in OUT/host makes
-# them (CMake, the DOS program and its cost derivation, nothing else). The
-# page's caption shows the version of the project() line in the top-level
+# cost table derived from ADVERT.COM's counted runs) and the list of the
+# sources to compile (web_sources.txt) from a host build's generated/
+# folder; without it a host build of its own in OUT/host makes them (CMake,
+# the DOS program and its cost derivation, nothing else). The page's caption shows the version of the project() line in the top-level
 # CMakeLists.txt.
 set -euo pipefail
 
@@ -53,22 +53,13 @@ if [ -z "$generated" ]; then
     cmake --build "$out/host" --target show_cost_table -j 4 >/dev/null
     generated="$out/host/generated"
 fi
-for table in logo_image.inc rom_font_8x16.cpp show_cost_table.cpp; do
+for table in logo_image.inc rom_font_8x16.cpp show_cost_table.cpp web_sources.txt; do
     [ -f "$generated/$table" ] || { echo "web/build.sh: $generated/$table is missing" >&2; exit 1; }
 done
 
 # --- compile: the show, the emulated PC and the web host ---
-sources=(
-    "$root/sequence/show_main.cpp"
-    "$root"/vga/*.cpp
-    "$root"/effects/*.cpp
-    "$root"/assets/*.cpp
-    "$root"/emu/*.cpp
-    "$generated/rom_font_8x16.cpp"
-    "$root"/show_pc/*.cpp
-    "$generated/show_cost_table.cpp"
-    "$root/web/web_host.cpp"
-)
+# The build lists them, in the order they are linked (web/CMakeLists.txt).
+mapfile -t sources < "$generated/web_sources.txt"
 compile_flags=(-std=c++20 -O2 -fexceptions -I"$root" -I"$generated"
                -Wall -Wextra -Wpedantic -Wshadow "${werror[@]}")
 rm -f "$out"/obj/*.o

@@ -77,12 +77,9 @@ void draw(const emu::Machine& machine, uint64_t frame) {
         page_draw(nullptr, screen.width, screen.height, static_cast<double>(frame));
         return;
     }
-    uint32_t colours[256];
+    uint8_t colours[256][4];
     for (int k = 0; k < 256; ++k) {
-        // Bytes R, G, B, A in memory: the canvas's order.
-        colours[k] = 0xFF000000u | (uint32_t{emu::dac_level_to_8bit(screen.palette[k][2])} << 16) |
-                     (uint32_t{emu::dac_level_to_8bit(screen.palette[k][1])} << 8) |
-                     emu::dac_level_to_8bit(screen.palette[k][0]);
+        emu::dac_rgba(screen.palette[k], colours[k]);
     }
     rgba.resize(screen.pixels.size() * 4);
     uint8_t* out = rgba.data();

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "dos/pc/dos_pc.h"
+#include "counting_pc/dos_pc.h"
 #include "emu/vga_timing.h"
 
 namespace {
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
             also_log.push_back(argument);
         }
     }
-    dos_test::DosPc pc(machine, dos_test::read_file(com), dos_test::read_symbols(sym), top,
+    counting_pc::DosPc pc(machine, counting_pc::read_file(com), counting_pc::read_symbols(sym), top,
                        also_log);
     pc.count_instructions();
     if (mode == "show") {
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
                         emu::dots_to_seconds(machine.now()));
         });
     }
-    const dos_test::DosRun run = pc.run(20'000'000'000ull);
+    const counting_pc::DosRun run = pc.run(20'000'000'000ull);
     if (!run.error.empty()) {
         std::fprintf(stderr, "dos_trace: %s\n", run.error.c_str());
         return 1;

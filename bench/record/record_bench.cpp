@@ -6,7 +6,6 @@
 // and their frames beside the screenshots. Prints its figures; checks none.
 #include <fcntl.h>
 #include <gif_lib.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,7 +25,7 @@
 #include "emu/machine.h"
 #include "emu/vga_timing.h"
 #include "host/record/capture.h"
-#include "host/headless.h"
+#include "host/headless/headless.h"
 #include "host/record/record.h"
 #include "host/record/video_encoder.h"
 #include "host/record/video_frames.h"
@@ -35,7 +34,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-extern char** environ;
+#include "tests/start_program.h"
 
 namespace {
 
@@ -62,25 +61,14 @@ struct Measured {
 // input; measures its CPU time.
 template <typename Feed>
 Measured run_program(const std::vector<std::string>& args, Feed feed) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
     int fds[2];
     if (pipe(fds) != 0) {
         return {};
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
     pid_t child = -1;
     const int spawned =
-        posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+        test::spawn_program(child, args, {{"", fds[0]}, test::kNowhere, {}, {fds[1]}});
     close(fds[0]);
     Measured measured;
     if (spawned != 0) {

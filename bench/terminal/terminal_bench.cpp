@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "emu/vga_timing.h"
-#include "host/terminal/private/fake_line.h"
+#include "tests/terminal/fake_line.h"
 #include "host/terminal/private/session.h"
 
 namespace {

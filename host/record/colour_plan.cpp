@@ -11,8 +11,7 @@ namespace host::record {
 Palette expand_palette(const uint8_t (*levels)[3]) {
     Palette colours{};
     for (int k = 0; k < 256; ++k) {
-        colours[k] = (Rgb{emu::dac_level_to_8bit(levels[k][0])} << 16) |
-                     (Rgb{emu::dac_level_to_8bit(levels[k][1])} << 8) | emu::dac_level_to_8bit(levels[k][2]);
+        colours[k] = emu::dac_rgb(levels[k]);
     }
     return colours;
 }

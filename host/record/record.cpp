@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 #include "files/atomic_file.h"
-#include "host/headless.h"
+#include "host/headless/headless.h"
 #include "host/record/capture.h"
 #include "host/record/colour_plan.h"
 #include "host/record/gif_writer.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/headless.h"
+#include "host/headless/headless.h"
 #include "show_pc/run_show.h"
 
 namespace host {

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "maker/boards_file.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace host::term {
 
@@ -92,19 +93,6 @@ void append_number(std::string& out, uint32_t value) {
     char text[16];
     const int length = std::snprintf(text, sizeof text, "%u", value);
     out.append(text, static_cast<size_t>(length));
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 }  // namespace
@@ -317,18 +305,18 @@ void CellEncoder::append_character(std::string& out, uint8_t code) const {
     }
     switch (code) {
         case kUpperHalf:
-            append_utf8(out, 0x2580);
+            text::append_utf8(out, 0x2580);
             return;
         case kLowerHalf:
-            append_utf8(out, 0x2584);
+            text::append_utf8(out, 0x2584);
             return;
         case kFullBlock:
-            append_utf8(out, 0x2588);
+            text::append_utf8(out, 0x2588);
             return;
         default:
             break;
     }
-    append_utf8(out, maker::cp437_to_unicode(code));
+    text::append_utf8(out, text::cp437_to_unicode(code));
 }
 
 void CellEncoder::append_cell(std::string& out, int row, int column, const TermCell& cell) {

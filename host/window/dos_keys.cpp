@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "text/cp437.h"
+
 namespace host {
 
 namespace {
@@ -103,21 +105,6 @@ std::optional<DosKey> from_table(const ExtendedKey& entry, bool shift, bool ctrl
     }
     return extended(scan);
 }
-
-// Code page 437 from 80h to AFh and from E0h to FFh, as Unicode; the box
-// drawing characters between them are not typed on a keyboard.
-constexpr std::array<char32_t, 48> kCp437High = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB};
-constexpr std::array<char32_t, 32> kCp437Top = {
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
 // One code point from UTF-8; nothing if the text is not exactly one.
 std::optional<char32_t> single_code_point(std::string_view text) {
@@ -248,15 +235,11 @@ std::optional<DosKey> dos_key_for_text(std::string_view utf8) {
     if (*point >= 0x20 && *point < 0x7F) {
         return character(static_cast<uint8_t>(*point));
     }
-    for (size_t k = 0; k < kCp437High.size(); ++k) {
-        if (kCp437High[k] == *point) {
-            return character(static_cast<uint8_t>(0x80 + k));
-        }
-    }
-    for (size_t k = 0; k < kCp437Top.size(); ++k) {
-        if (kCp437Top[k] == *point) {
-            return character(static_cast<uint8_t>(0xE0 + k));
-        }
+    // Code page 437's letters and signs from 80h to AFh and from E0h to FFh;
+    // the box drawing characters between them are not typed on a keyboard.
+    const int byte = text::cp437_from_unicode(*point);
+    if ((byte >= 0x80 && byte <= 0xAF) || byte >= 0xE0) {
+        return character(static_cast<uint8_t>(byte));
     }
     return std::nullopt;
 }

@@ -95,47 +95,71 @@ void no_display(const char* reason) {
               << "); run it with --headless --key-at SECONDS, or --screenshot FILE --at SECONDS\n";
 }
 
-}  // namespace
+// Names a video driver for SDL: X11 or Wayland, unless SDL_VIDEODRIVER
+// names another; SDL would otherwise end up on its offscreen driver, where
+// nobody sees anything. False (said on stderr) when there is no display.
+bool choose_video_driver() {
+    if (is_set(std::getenv("SDL_VIDEODRIVER"))) {
+        return true;
+    }
+    std::string drivers;
+    if (is_set(std::getenv("DISPLAY"))) {
+        drivers = "x11";
+    }
+    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); is_set(wayland)) {
+        const std::string socket = wayland_socket(wayland);
+        struct stat info {};
+        if (!socket.empty() && stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+            drivers += drivers.empty() ? "wayland" : ",wayland";
+        } else if (drivers.empty()) {
+            no_display(socket.empty() ? "WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR is not"
+                                      : ("no Wayland socket at " + socket).c_str());
+            return false;
+        }
+    }
+    if (drivers.empty()) {
+        no_display("neither DISPLAY nor WAYLAND_DISPLAY is set");
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    return true;
+}
 
-int run_window(const show_pc::Settings& show, const WindowOptions& options) {
-    Figures figures;
-    figures.entered = Clock::now();
-    SignalHandlers signals;
-    const Hooks hooks = read_hooks();
+// SDL, the window and its presenter, given back in the reverse order of
+// their making whichever way the run ends: the one teardown.
+struct SdlWindow {
+    SdlWindow() = default;
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+    ~SdlWindow() {
+        presenter.reset();
+        if (window != nullptr) {
+            SDL_DestroyWindow(window);
+        }
+        if (initialised) {
+            SDL_Quit();
+        }
+    }
+    bool initialised = false;
+    SDL_Window* window = nullptr;
+    std::optional<FullScreen> full_screen;
+    std::unique_ptr<Presenter> presenter;
+};
 
+// Starts SDL and makes the window, shown at its size, and its presenter;
+// false (said on stderr) when one of them cannot be had.
+bool open_window(SdlWindow& sdl, const WindowOptions& options, Figures& figures) {
     // The program answers SIGINT and SIGTERM itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    // A display is X11 or Wayland, unless SDL_VIDEODRIVER names another; SDL
-    // would otherwise end up on its offscreen driver, where nobody sees
-    // anything.
-    const bool driver_chosen = is_set(std::getenv("SDL_VIDEODRIVER"));
-    if (!driver_chosen) {
-        std::string drivers;
-        if (is_set(std::getenv("DISPLAY"))) {
-            drivers = "x11";
-        }
-        if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); is_set(wayland)) {
-            const std::string socket = wayland_socket(wayland);
-            struct stat info {};
-            if (!socket.empty() && stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
-                drivers += drivers.empty() ? "wayland" : ",wayland";
-            } else if (drivers.empty()) {
-                no_display(socket.empty() ? "WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR is not"
-                                          : ("no Wayland socket at " + socket).c_str());
-                return 1;
-            }
-        }
-        if (drivers.empty()) {
-            no_display("neither DISPLAY nor WAYLAND_DISPLAY is set");
-            return 1;
-        }
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    if (!choose_video_driver()) {
+        return false;
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         no_display(SDL_GetError());
-        return 1;
+        return false;
     }
+    sdl.initialised = true;
     figures.initialised = Clock::now();
     int width = 0;
     int height = 0;
@@ -143,140 +167,177 @@ int run_window(const show_pc::Settings& show, const WindowOptions& options) {
     // Made hidden and shown once full screen or not, so that it is never
     // seen at the wrong size.
     const uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-    SDL_Window* window = SDL_CreateWindow("advert", SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, width, height, flags);
-    if (window == nullptr) {
+    sdl.window = SDL_CreateWindow("advert", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                  height, flags);
+    if (sdl.window == nullptr) {
         no_display(SDL_GetError());
-        SDL_Quit();
-        return 1;
+        return false;
     }
-    FullScreen full_screen(window);
-    full_screen.set(options.fullscreen);
-    SDL_ShowWindow(window);
+    sdl.full_screen.emplace(sdl.window);
+    sdl.full_screen->set(options.fullscreen);
+    SDL_ShowWindow(sdl.window);
     figures.window_made = Clock::now();
-    std::unique_ptr<Presenter> presenter = make_presenter(window, options);
+    sdl.presenter = make_presenter(sdl.window, options);
     figures.presenter_made = Clock::now();
-    if (!presenter) {
+    if (!sdl.presenter) {
         std::cerr << "advert: cannot draw in the window: " << SDL_GetError() << '\n';
-        SDL_DestroyWindow(window);
-        SDL_Quit();
-        return 1;
+        return false;
     }
-    Exchange exchange;
-    int status = 1;
-    std::string error;
-    {
-        ShowThread pacer(exchange, show, hooks);
-        std::thread show_thread([&pacer] { pacer.run(); });
+    return true;
+}
 
-        auto request_end = [&exchange] {
-            std::lock_guard lock(exchange.mutex);
-            exchange.end_requested = true;
-            exchange.changed.notify_all();
-        };
-        auto send_key = [&exchange](const DosKey& key) {
-            std::lock_guard lock(exchange.mutex);
-            exchange.keys.push_back(key);
-            ++exchange.keys_given;
-            exchange.changed.notify_all();
-        };
+// The window thread's side of the show: frames presented as they come,
+// the window's events taken, until the show thread is done.
+class EventLoop {
+public:
+    EventLoop(Exchange& exchange, SdlWindow& sdl, Figures& figures)
+        : exchange_(exchange), presenter_(*sdl.presenter), full_screen_(*sdl.full_screen),
+          figures_(figures) {}
 
-        bool text_taken = false;  // the key-down before this text delivered it
+    void run() {
         bool running = true;
-        Frame frame;
-        bool have_frame = false;
         while (running) {
             bool fresh = false;
             {
-                std::unique_lock lock(exchange.mutex);
-                exchange.shown.wait_for(lock, kFramePeriod,
-                                        [&] { return exchange.fresh || exchange.show_done; });
-                if (exchange.fresh) {
-                    std::swap(frame, exchange.newest);
-                    exchange.fresh = false;
+                std::unique_lock lock(exchange_.mutex);
+                exchange_.shown.wait_for(lock, kFramePeriod,
+                                         [&] { return exchange_.fresh || exchange_.show_done; });
+                if (exchange_.fresh) {
+                    std::swap(frame_, exchange_.newest);
+                    exchange_.fresh = false;
                     fresh = true;
                 }
-                running = !exchange.show_done;
+                running = !exchange_.show_done;
             }
             if (fresh && running) {
-                have_frame = true;
-                presenter->show(&frame, true);
-                const Clock::time_point shown = Clock::now();
-                ++figures.presented;
-                if (!figures.first_present) {
-                    figures.first_present = shown;
-                }
-                if (shown - frame.due > kFramePeriod) {
-                    ++figures.late;
-                }
-                figures.worst_lateness = std::max(figures.worst_lateness, shown - frame.due);
+                present();
             }
             SDL_Event event;
             while (running && SDL_PollEvent(&event) != 0) {
-                switch (event.type) {
-                    case SDL_QUIT:
-                        request_end();
-                        break;
-                    case SDL_WINDOWEVENT:
-                        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-                            request_end();
-                        } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                            presenter->reshaped();
-                            presenter->show(have_frame ? &frame : nullptr, false);
-                        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                            presenter->show(have_frame ? &frame : nullptr, false);
-                        }
-                        break;
-                    case SDL_KEYDOWN: {
-                        const SDL_Keysym& key = event.key.keysym;
-                        if (is_fullscreen_toggle(key.sym, key.mod)) {
-                            text_taken = true;
-                            if (event.key.repeat == 0) {
-                                full_screen.toggle();
-                                presenter->reshaped();
-                                presenter->show(have_frame ? &frame : nullptr, false);
-                            }
-                            break;
-                        }
-                        const std::optional<DosKey> dos = dos_key_for_keydown(key.sym, key.mod);
-                        text_taken = dos.has_value() || (key.mod & (KMOD_CTRL | KMOD_ALT)) != 0;
-                        if (dos) {
-                            send_key(*dos);
-                        }
-                        break;
-                    }
-                    case SDL_TEXTINPUT:
-                        if (!text_taken) {
-                            if (const std::optional<DosKey> dos =
-                                    dos_key_for_text(event.text.text)) {
-                                send_key(*dos);
-                            }
-                        }
-                        break;
-                    case SDL_RENDER_TARGETS_RESET:
-                    case SDL_RENDER_DEVICE_RESET:
-                        presenter->show(have_frame ? &frame : nullptr, false);
-                        break;
-                    default:
-                        break;
-                }
+                take(event);
             }
         }
-        show_thread.join();
-        status = exchange.status;
-        error = exchange.error;
     }
-    if (!hooks.stats_file.empty()) {
-        write_figures(hooks.stats_file, figures, exchange, presenter->name());
+
+private:
+    void present() {
+        have_frame_ = true;
+        presenter_.show(&frame_, true);
+        const Clock::time_point shown = Clock::now();
+        ++figures_.presented;
+        if (!figures_.first_present) {
+            figures_.first_present = shown;
+        }
+        if (shown - frame_.due > kFramePeriod) {
+            ++figures_.late;
+        }
+        figures_.worst_lateness = std::max(figures_.worst_lateness, shown - frame_.due);
     }
-    presenter.reset();
-    SDL_DestroyWindow(window);
-    SDL_Quit();
-    if (!error.empty()) {
-        std::cerr << "advert: " << error << '\n';
+
+    void show_again() { presenter_.show(have_frame_ ? &frame_ : nullptr, false); }
+
+    void take(const SDL_Event& event) {
+        switch (event.type) {
+            case SDL_QUIT:
+                request_end();
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    request_end();
+                } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    presenter_.reshaped();
+                    show_again();
+                } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                    show_again();
+                }
+                break;
+            case SDL_KEYDOWN:
+                key_down(event.key);
+                break;
+            case SDL_TEXTINPUT:
+                if (!text_taken_) {
+                    if (const std::optional<DosKey> dos = dos_key_for_text(event.text.text)) {
+                        send_key(*dos);
+                    }
+                }
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                show_again();
+                break;
+            default:
+                break;
+        }
+    }
+
+    void key_down(const SDL_KeyboardEvent& event) {
+        const SDL_Keysym& key = event.keysym;
+        if (is_fullscreen_toggle(key.sym, key.mod)) {
+            text_taken_ = true;
+            if (event.repeat == 0) {
+                full_screen_.toggle();
+                presenter_.reshaped();
+                show_again();
+            }
+            return;
+        }
+        const std::optional<DosKey> dos = dos_key_for_keydown(key.sym, key.mod);
+        text_taken_ = dos.has_value() || (key.mod & (KMOD_CTRL | KMOD_ALT)) != 0;
+        if (dos) {
+            send_key(*dos);
+        }
+    }
+
+    void request_end() {
+        std::lock_guard lock(exchange_.mutex);
+        exchange_.end_requested = true;
+        exchange_.changed.notify_all();
+    }
+
+    void send_key(const DosKey& key) {
+        std::lock_guard lock(exchange_.mutex);
+        exchange_.keys.push_back(key);
+        ++exchange_.keys_given;
+        exchange_.changed.notify_all();
+    }
+
+    Exchange& exchange_;
+    Presenter& presenter_;
+    FullScreen& full_screen_;
+    Figures& figures_;
+    Frame frame_;
+    bool have_frame_ = false;
+    bool text_taken_ = false;  // the key-down before this text delivered it
+};
+
+}  // namespace
+
+int run_window(const show_pc::Settings& show, const WindowOptions& options) {
+    Figures figures;
+    figures.entered = Clock::now();
+    SignalHandlers signals;
+    const Hooks hooks = read_hooks();
+    Exchange exchange;
+    {
+        SdlWindow sdl;
+        if (!open_window(sdl, options, figures)) {
+            return 1;
+        }
+        {
+            ShowThread pacer(exchange, show, hooks);
+            std::thread show_thread([&pacer] { pacer.run(); });
+            EventLoop(exchange, sdl, figures).run();
+            show_thread.join();
+        }
+        if (!hooks.stats_file.empty()) {
+            write_figures(hooks.stats_file, figures, exchange, sdl.presenter->name());
+        }
+    }
+    if (!exchange.error.empty()) {
+        std::cerr << "advert: " << exchange.error << '\n';
         return 1;
     }
-    return status;
+    return exchange.status;
 }
 
 }  // namespace host

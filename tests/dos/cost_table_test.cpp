@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "dos/pc/dos_pc.h"
+#include "counting_pc/dos_pc.h"
 #include "maker/advert_block.h"
 #include "maker/dos_writer.h"
 #include "show_pc/cost_model.h"
-#include "show_pc/derive/derivation.h"
+#include "tools/cost_derivation/derivation.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ using show_pc::derive::Program;
 using CountedRun = show_pc::derive::Run;
 
 const Program& advert_com() {
-    static const Program program{dos_test::read_file(ADVERT_DOS_DIR "/ADVERT.COM"),
-                                 dos_test::read_symbols(ADVERT_DOS_DIR "/ADVERT.sym")};
+    static const Program program{counting_pc::read_file(ADVERT_DOS_DIR "/ADVERT.COM"),
+                                 counting_pc::read_symbols(ADVERT_DOS_DIR "/ADVERT.sym")};
     return program;
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/pc/dos_pc.h"
+#include "counting_pc/dos_pc.h"
 #include "emu/bios_clock.h"
 #include "emu/program.h"
 #include "emu/vga_timing.h"
@@ -33,8 +33,8 @@ struct Program {
 };
 
 const Program& advert_com() {
-    static const Program program{dos_test::read_file(ADVERT_DOS_DIR "/ADVERT.COM"),
-                                 dos_test::read_symbols(ADVERT_DOS_DIR "/ADVERT.sym")};
+    static const Program program{counting_pc::read_file(ADVERT_DOS_DIR "/ADVERT.COM"),
+                                 counting_pc::read_symbols(ADVERT_DOS_DIR "/ADVERT.sym")};
     return program;
 }
 
@@ -106,7 +106,7 @@ void expect_screens_equal_the_native_builds(const std::vector<uint8_t>& com,
     emu::Machine dos_machine(config(emu::Adapter::vga));
     quiet(dos_machine);
     dos_machine.press_key(key_at, 0x0D);
-    dos_test::DosPc pc(dos_machine, com, advert_com().symbols);
+    counting_pc::DosPc pc(dos_machine, com, advert_com().symbols);
     size_t next = 0;
     pc.on_input_status([&](uint64_t k) {
         if (next < moments.size() && moments[next].k == k) {
@@ -116,7 +116,7 @@ void expect_screens_equal_the_native_builds(const std::vector<uint8_t>& com,
             ++next;
         }
     });
-    const dos_test::DosRun run = pc.run();
+    const counting_pc::DosRun run = pc.run();
     ASSERT_EQ(run.error, "");
     ASSERT_EQ(run.status, 0);
     ASSERT_EQ(next, moments.size()) << "the fireworks made only " << run.input_status_calls
@@ -208,8 +208,8 @@ TEST(DosEmulated, TheWritersHeapCheckIsTheProgramsOwnLimit) {
         emu::Machine machine(config(emu::Adapter::vga));
         quiet(machine);
         machine.press_key(0, 0x1B);
-        dos_test::DosPc pc(machine, com, advert_com().symbols);
-        const dos_test::DosRun run = pc.run();
+        counting_pc::DosPc pc(machine, com, advert_com().symbols);
+        const counting_pc::DosRun run = pc.run();
         ASSERT_EQ(run.error, "");
         EXPECT_EQ(run.output, width == widest ? "" : "Out of memory error #2\r\n");
         EXPECT_EQ(run.status, width == widest ? 0 : 1);
@@ -219,8 +219,8 @@ TEST(DosEmulated, TheWritersHeapCheckIsTheProgramsOwnLimit) {
 TEST(DosEmulated, WithoutVgaPrintsTheOneLineWithCarriageReturn) {
     emu::Machine machine(config(emu::Adapter::ega));
     quiet(machine);
-    dos_test::DosPc pc(machine, advert_com().bytes, advert_com().symbols);
-    const dos_test::DosRun run = pc.run();
+    counting_pc::DosPc pc(machine, advert_com().bytes, advert_com().symbols);
+    const counting_pc::DosRun run = pc.run();
     ASSERT_EQ(run.error, "");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "Sorry, you need a VGA monitor to view the screen.\r\n");
@@ -235,7 +235,7 @@ TEST(DosEmulated, WithoutVgaPrintsTheOneLineWithCarriageReturn) {
 TEST(DosEmulated, MemoryLimitsGiveTheirMessagesAtTheirBoundaries) {
     const auto& symbols = advert_com().symbols;
     const uint16_t data_segment =
-        static_cast<uint16_t>(dos_test::DosPc::kPspSegment + symbols.at("__data_paragraph"));
+        static_cast<uint16_t>(counting_pc::DosPc::kPspSegment + symbols.at("__data_paragraph"));
     const uint32_t heap_start = symbols.at("__heap_start");
     ASSERT_EQ(heap_start % 16, 0u);
     const int32_t picture = 158 * 67 + 2;
@@ -263,8 +263,8 @@ TEST(DosEmulated, MemoryLimitsGiveTheirMessagesAtTheirBoundaries) {
         machine.press_key(0, 0x1B);  // a key already waiting: no fireworks pass
         const uint16_t top =
             static_cast<uint16_t>(data_segment + (static_cast<int32_t>(heap_start) + c.heap_bytes) / 16);
-        dos_test::DosPc pc(machine, advert_com().bytes, symbols, top);
-        const dos_test::DosRun run = pc.run();
+        counting_pc::DosPc pc(machine, advert_com().bytes, symbols, top);
+        const counting_pc::DosRun run = pc.run();
         ASSERT_EQ(run.error, "");
         EXPECT_EQ(run.output, c.output);
         EXPECT_EQ(run.status, c.status);
@@ -279,12 +279,12 @@ TEST(DosEmulated, MemoryLimitsGiveTheirMessagesAtTheirBoundaries) {
 namespace {
 
 TEST(DosEmulated, RuntimeLibraryOnItsOwn) {
-    const Program program{dos_test::read_file(ADVERT_DOS_DIR "/CHECKRT.COM"),
-                          dos_test::read_symbols(ADVERT_DOS_DIR "/CHECKRT.sym")};
+    const Program program{counting_pc::read_file(ADVERT_DOS_DIR "/CHECKRT.COM"),
+                          counting_pc::read_symbols(ADVERT_DOS_DIR "/CHECKRT.sym")};
     emu::Machine machine(config(emu::Adapter::vga));
     quiet(machine);
-    dos_test::DosPc pc(machine, program.bytes, program.symbols);
-    const dos_test::DosRun run = pc.run();
+    counting_pc::DosPc pc(machine, program.bytes, program.symbols);
+    const counting_pc::DosRun run = pc.run();
     ASSERT_EQ(run.error, "");
     EXPECT_EQ(run.status, 7);
 
@@ -335,7 +335,7 @@ Pace run_pace(uint32_t speed, bool count_instructions, double key_at) {
     emu::Machine machine(c);
     quiet(machine);
     machine.press_key(emu::seconds_to_dots(key_at), 0x0D);
-    dos_test::DosPc pc(machine, advert_com().bytes, advert_com().symbols);
+    counting_pc::DosPc pc(machine, advert_com().bytes, advert_com().symbols);
     if (count_instructions) {
         pc.count_instructions();
     }
@@ -358,7 +358,7 @@ Pace run_pace(uint32_t speed, bool count_instructions, double key_at) {
             ends = nullptr;
         }
     });
-    const dos_test::DosRun run = pc.run();
+    const counting_pc::DosRun run = pc.run();
     EXPECT_EQ(run.error, "");
     return pace;
 }
@@ -426,8 +426,8 @@ std::map<std::string, double> cycles_per_turn(const std::string& report, uint32_
 // in bench/clock/measured/): instructions, string moves, port accesses,
 // BIOS and DOS calls, and the show's own zoom steps and rocket turns.
 TEST(DosEmulated, CountsCyclesAsDosBoxDoes) {
-    const Program probe{dos_test::read_file(ADVERT_DOS_DIR "/CYCLES.COM"),
-                        dos_test::read_symbols(ADVERT_DOS_DIR "/CYCLES.sym")};
+    const Program probe{counting_pc::read_file(ADVERT_DOS_DIR "/CYCLES.COM"),
+                        counting_pc::read_symbols(ADVERT_DOS_DIR "/CYCLES.sym")};
     for (uint32_t speed : {1000u, 3000u, 10000u}) {
         SCOPED_TRACE("speed " + std::to_string(speed));
         std::ifstream measured(std::string(ADVERT_MEASURED_DIR "/dosbox-cycles-") +
@@ -439,9 +439,9 @@ TEST(DosEmulated, CountsCyclesAsDosBoxDoes) {
         c.cycles_per_ms = speed;
         emu::Machine machine(c);
         quiet(machine);
-        dos_test::DosPc pc(machine, probe.bytes, probe.symbols);
+        counting_pc::DosPc pc(machine, probe.bytes, probe.symbols);
         pc.count_instructions();
-        const dos_test::DosRun run = pc.run();
+        const counting_pc::DosRun run = pc.run();
         ASSERT_EQ(run.error, "");
         const auto expected = cycles_per_turn(dosbox, speed);
         const auto counted = cycles_per_turn(run.output, speed);
@@ -496,12 +496,12 @@ TEST(DosEmulated, AnEndTimeEndsTheFireworksThroughTheTimerTick) {
         // Too little memory for the seven lines: the heap ends 1000 bytes
         // short of what the show needs.
         const uint16_t data_segment =
-            static_cast<uint16_t>(dos_test::DosPc::kPspSegment + advert_com().symbols.at("__data_paragraph"));
+            static_cast<uint16_t>(counting_pc::DosPc::kPspSegment + advert_com().symbols.at("__data_paragraph"));
         const uint32_t heap_start = (maker::embedded::advert_com_block_place + block.size() + 15) & ~15u;
         const uint16_t top = c.top == 0 ? 0xA000
                                         : static_cast<uint16_t>(data_segment + (heap_start + maker::dos_heap_needed(158, 67) - 1000) / 16);
-        dos_test::DosPc pc(machine, com, advert_com().symbols, top);
-        const dos_test::DosRun run = pc.run();
+        counting_pc::DosPc pc(machine, com, advert_com().symbols, top);
+        const counting_pc::DosRun run = pc.run();
         ASSERT_EQ(run.error, "");
         EXPECT_EQ(run.status, c.status) << run.output;
         EXPECT_EQ(run.keys_written, c.keys_written);
@@ -522,8 +522,8 @@ TEST(DosEmulated, AnEndTimeEndsTheFireworksThroughTheTimerTick) {
     emu::Machine machine(config(emu::Adapter::vga));
     quiet(machine);
     machine.press_key(emu::seconds_to_dots(6.0), ' ');
-    dos_test::DosPc pc(machine, advert_com().bytes, advert_com().symbols);
-    const dos_test::DosRun run = pc.run();
+    counting_pc::DosPc pc(machine, advert_com().bytes, advert_com().symbols);
+    const counting_pc::DosRun run = pc.run();
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.timer_ticks, 0u);
     EXPECT_EQ(run.keys_written, 0u);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "maker/boards_file.h"
+#include "text/cp437.h"
 #include "png_fixture.h"
 
 namespace {
@@ -175,16 +176,16 @@ TEST(BoardsFile, CodePage437AgreesWithTheCLibraryAndRoundTrips) {
         size_t out_left = 4;
         ASSERT_NE(iconv(cd, &in_at, &in_left, &out_at, &out_left), static_cast<size_t>(-1)) << b;
         const char32_t expected = out[0] | (out[1] << 8) | (out[2] << 16);
-        EXPECT_EQ(maker::cp437_to_unicode(static_cast<uint8_t>(b)), expected) << "byte " << b;
+        EXPECT_EQ(text::cp437_to_unicode(static_cast<uint8_t>(b)), expected) << "byte " << b;
     }
     iconv_close(cd);
     for (int b = 1; b < 0x100; ++b) {
-        EXPECT_EQ(maker::cp437_from_unicode(maker::cp437_to_unicode(static_cast<uint8_t>(b))), b);
+        EXPECT_EQ(text::cp437_from_unicode(text::cp437_to_unicode(static_cast<uint8_t>(b))), b);
     }
-    EXPECT_EQ(maker::cp437_from_unicode(0x2302), 0x7F);  // ⌂, not DEL
-    EXPECT_EQ(maker::cp437_from_unicode(0x263A), 0x01);  // ☺
-    EXPECT_EQ(maker::cp437_from_unicode(0x7F), -1);
-    EXPECT_EQ(maker::cp437_from_unicode(0x0A), -1);
+    EXPECT_EQ(text::cp437_from_unicode(0x2302), 0x7F);  // ⌂, not DEL
+    EXPECT_EQ(text::cp437_from_unicode(0x263A), 0x01);  // ☺
+    EXPECT_EQ(text::cp437_from_unicode(0x7F), -1);
+    EXPECT_EQ(text::cp437_from_unicode(0x0A), -1);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "host/terminal/private/choice.h"
 #include "host/terminal/private/door32.h"
-#include "host/terminal/private/fake_line.h"
+#include "tests/terminal/fake_line.h"
 #include "host/terminal/private/line.h"
 #include "host/terminal/terminal.h"
 

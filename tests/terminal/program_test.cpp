@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "../scratch.h"
 #include "vterm_screen.h"
 
 namespace fs = std::filesystem;
@@ -36,18 +37,7 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
-class Scratch : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("advert-terminal-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string at(const std::string& name) const { return (dir / name).string(); }
-    fs::path dir;
-};
+using test::Scratch;
 
 struct Outcome {
     int status;

@@ -14,7 +14,7 @@
 #include "emu/dac_colour.h"
 #include "emu/vga_timing.h"
 #include "host/terminal/private/cells.h"
-#include "host/terminal/private/fake_line.h"
+#include "tests/terminal/fake_line.h"
 #include "host/terminal/private/session.h"
 #include "host/terminal/private/sixel_frame.h"
 #include "vterm_screen.h"

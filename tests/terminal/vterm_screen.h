@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "host/terminal/private/encoder.h"
-#include "maker/boards_file.h"
+#include "text/cp437.h"
 
 namespace test {
 
@@ -45,7 +45,7 @@ public:
                 utf8 += byte;
                 continue;
             }
-            const char32_t c = maker::cp437_to_unicode(b);
+            const char32_t c = text::cp437_to_unicode(b);
             if (c < 0x800) {
                 utf8 += static_cast<char>(0xC0 | (c >> 6));
                 utf8 += static_cast<char>(0x80 | (c & 0x3F));
@@ -117,7 +117,7 @@ private:
             return static_cast<uint8_t>(c);
         }
         for (int b = 1; b < 0x100; ++b) {
-            if (maker::cp437_to_unicode(static_cast<uint8_t>(b)) == c) {
+            if (text::cp437_to_unicode(static_cast<uint8_t>(b)) == c) {
                 return static_cast<uint8_t>(b);
             }
         }

@@ -109,6 +109,11 @@ TEST(DosKeys, TextBecomesItsCodePage437Character) {
         {"\xC2\xA3", ch(0x9C)},       // £
         {"\xC2\xB0", ch(0xF8)},       // °
         {"\xC2\xA0", ch(0xFF)},       // no-break space
+        {"\xCE\xB1", ch(0xE0)},       // α, the first after the box drawing
+        {"\xE2\x94\x80", kNothing},   // ─: box drawing is not typed on a keyboard
+        {"\xE2\x96\x88", kNothing},   // █
+        {"\xE2\x98\xBA", kNothing},   // ☺: the glyph of a control character
+        {"\xE2\x8C\x82", kNothing},   // ⌂: 7Fh, delete
         {"\xE2\x82\xAC", kNothing},   // € has no place in code page 437
         {"ab", kNothing},             // more than one character
         {"", kNothing},

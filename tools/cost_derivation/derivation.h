@@ -10,8 +10,8 @@
 // term that the runs never vary apart from the ones before it cannot be
 // told from them and is left at 0 (strlen's cost a character: every board
 // line is 25 characters).
-#ifndef ADVERT_SHOW_PC_DERIVE_DERIVATION_H
-#define ADVERT_SHOW_PC_DERIVE_DERIVATION_H
+#ifndef ADVERT_TOOLS_COST_DERIVATION_DERIVATION_H
+#define ADVERT_TOOLS_COST_DERIVATION_DERIVATION_H
 
 #include <cstdint>
 #include <map>

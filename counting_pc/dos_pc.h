@@ -18,8 +18,8 @@
 // builds run on one timeline. With count_instructions it counts the
 // program's own instructions as DOSBox does instead: that is how the show's
 // profile is measured (show_pc/show_costs.h).
-#ifndef ADVERT_DOS_PC_DOS_PC_H
-#define ADVERT_DOS_PC_DOS_PC_H
+#ifndef ADVERT_COUNTING_PC_DOS_PC_H
+#define ADVERT_COUNTING_PC_DOS_PC_H
 
 #include <cstdint>
 #include <functional>
@@ -29,10 +29,11 @@
 #include <vector>
 
 #include "emu/machine.h"
+#include "emu/platform_functions.h"
 
 struct x86emu_s;
 
-namespace dos_test {
+namespace counting_pc {
 
 // The defined symbols of a linked program (nm's listing): name -> value.
 std::map<std::string, uint32_t> read_symbols(const std::string& path);
@@ -117,24 +118,11 @@ private:
     void write_system_byte(uint32_t address, uint8_t value);
     // A function of the platform interface or the runtime, or one that the
     // call log asks for.
-    enum class Function : uint8_t {
-        logged,
-        bios_video,
-        port_in,
-        port_out,
-        far_read,
-        far_write,
-        far_write_block,
-        dos_input_status,
-        dos_read_char,
-        program_data,
-        rt_calloc,
-        rt_free,
-        rt_print,
-        rt_exit,
-        rt_strlen,
-        rt_rand,
-    };
+    // The platform's functions (emu/platform_functions.h), and logged: a
+    // function that the call log asks for.
+#define ADVERT_FUNCTION(name, symbol, operation) name,
+    enum class Function : uint8_t { logged, ADVERT_PLATFORM_FUNCTIONS(ADVERT_FUNCTION) };
+#undef ADVERT_FUNCTION
     struct Hook {
         std::string name;
         Function function;
@@ -171,6 +159,6 @@ private:
     uint64_t ticks_delivered_ = 0;
 };
 
-}  // namespace dos_test
+}  // namespace counting_pc
 
 #endif

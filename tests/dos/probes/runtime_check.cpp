@@ -2,7 +2,7 @@
 // emulated DOS PC test. Each line it prints is one finding: a name and a
 // value that the test compares with what the runtime must give.
 #include "platform/platform.h"
-#include "dos/probes/print_number.h"
+#include "tests/dos/probes/print_number.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Runs the show without a window: keys at given virtual times, screenshots
 // at given virtual times.
-#ifndef ADVERT_HOST_HEADLESS_H
-#define ADVERT_HOST_HEADLESS_H
+#ifndef ADVERT_HOST_HEADLESS_HEADLESS_H
+#define ADVERT_HOST_HEADLESS_HEADLESS_H
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "show_pc/derive/derivation.h"
+#include "tools/cost_derivation/derivation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "assets/advert_data.h"
-#include "dos/pc/dos_pc.h"
+#include "counting_pc/dos_pc.h"
 #include "emu/vga_timing.h"
 
 namespace show_pc::derive {
@@ -194,7 +194,7 @@ std::vector<Run> derivation_runs(const Program& advert, uint32_t cycles_per_ms, 
     // Out of memory at each allocation that can fail: the first picture
     // buffer, the second, the last text line.
     const uint16_t data_segment =
-        static_cast<uint16_t>(dos_test::DosPc::kPspSegment + symbol(advert.symbols, "__data_paragraph"));
+        static_cast<uint16_t>(counting_pc::DosPc::kPspSegment + symbol(advert.symbols, "__data_paragraph"));
     const uint32_t heap_start = symbol(advert.symbols, "__heap_start");
     const uint32_t picture = heap_block(uint32_t{width} * height);
     const uint32_t line = heap_block(8u * advert::kBoardTextLength * 16u);
@@ -237,7 +237,7 @@ void count_run(const Run& run, const std::map<std::string, uint32_t>& symbols, C
     emu::Machine machine(config);
     machine.set_print_sink([](std::string_view) {});
     machine.press_key(emu::seconds_to_dots(run.key_seconds), 0x0D);
-    dos_test::DosPc pc(machine, run.program, symbols, run.top_of_memory);
+    counting_pc::DosPc pc(machine, run.program, symbols, run.top_of_memory);
     pc.count_instructions();
 
     const std::vector<uint8_t> block = data_block(run.program, symbols);
@@ -280,7 +280,7 @@ void count_run(const Run& run, const std::map<std::string, uint32_t>& symbols, C
     // A run that goes astray (a slip that loops forever) ends long after
     // its key.
     const auto limit = static_cast<uint64_t>((run.key_seconds + 10) * run.cycles_per_ms * 1000);
-    const dos_test::DosRun result = pc.run(limit);
+    const counting_pc::DosRun result = pc.run(limit);
     if (!result.error.empty()) {
         counts.problems.push_back(run.name + ": " + result.error);
         return;
@@ -309,99 +309,163 @@ void count_run(const Run& run, const std::map<std::string, uint32_t>& symbols, C
     }
 }
 
+namespace {
+
+// The normal equations of a family's least squares over its n terms, and
+// how many counts take each term.
+struct Equations {
+    size_t n = 0;
+    std::vector<long double> normal;
+    std::vector<long double> right;
+    std::vector<uint64_t> times;
+};
+
+Equations normal_equations(const Counts::ByTerms& by_terms, size_t n) {
+    Equations eq{n, std::vector<long double>(n * n, 0.0L), std::vector<long double>(n, 0.0L),
+                 std::vector<uint64_t>(n, 0)};
+    for (const auto& [terms, cycles] : by_terms) {
+        for (const auto& [value, count] : cycles) {
+            for (size_t i = 0; i < n; ++i) {
+                if (terms[i] == 0) {
+                    continue;
+                }
+                eq.times[i] += count;
+                eq.right[i] += static_cast<long double>(count) * terms[i] * value;
+                for (size_t j = 0; j < n; ++j) {
+                    eq.normal[i * n + j] += static_cast<long double>(count) * terms[i] * terms[j];
+                }
+            }
+        }
+    }
+    return eq;
+}
+
+// Takes the terms in order, leaving out each that the ones before it
+// already account for (its column adds nothing new).
+std::vector<size_t> independent_terms(const Equations& eq) {
+    const size_t n = eq.n;
+    const std::vector<long double>& normal = eq.normal;
+    std::vector<size_t> kept;
+    for (size_t j = 0; j < n; ++j) {
+        if (eq.times[j] == 0) {
+            continue;
+        }
+        std::vector<size_t> trial = kept;
+        trial.push_back(j);
+        // Cholesky of the trial terms' equations: the last pivot says
+        // how much the new term adds.
+        const size_t m = trial.size();
+        std::vector<long double> l(m * m, 0.0L);
+        bool independent = true;
+        for (size_t a = 0; a < m && independent; ++a) {
+            for (size_t b = 0; b <= a; ++b) {
+                long double sum = normal[trial[a] * n + trial[b]];
+                for (size_t c = 0; c < b; ++c) {
+                    sum -= l[a * m + c] * l[b * m + c];
+                }
+                if (a == b) {
+                    if (sum <= 1e-9L * normal[trial[a] * n + trial[a]]) {
+                        independent = false;
+                        break;
+                    }
+                    l[a * m + a] = std::sqrt(sum);
+                } else {
+                    l[a * m + b] = sum / l[b * m + b];
+                }
+            }
+        }
+        if (independent) {
+            kept = trial;
+        }
+    }
+    return kept;
+}
+
+// Solves the kept terms' equations (Gaussian elimination): the value of
+// each kept term, in their order.
+std::vector<long double> solve(const Equations& eq, const std::vector<size_t>& kept) {
+    const size_t n = eq.n;
+    const size_t m = kept.size();
+    std::vector<long double> a(m * (m + 1));
+    for (size_t i = 0; i < m; ++i) {
+        for (size_t j = 0; j < m; ++j) {
+            a[i * (m + 1) + j] = eq.normal[kept[i] * n + kept[j]];
+        }
+        a[i * (m + 1) + m] = eq.right[kept[i]];
+    }
+    for (size_t col = 0; col < m; ++col) {
+        size_t pivot = col;
+        for (size_t r = col + 1; r < m; ++r) {
+            if (std::fabs(a[r * (m + 1) + col]) > std::fabs(a[pivot * (m + 1) + col])) {
+                pivot = r;
+            }
+        }
+        for (size_t j = 0; j <= m; ++j) {
+            std::swap(a[col * (m + 1) + j], a[pivot * (m + 1) + j]);
+        }
+        for (size_t r = 0; r < m; ++r) {
+            if (r == col) {
+                continue;
+            }
+            const long double f = a[r * (m + 1) + col] / a[col * (m + 1) + col];
+            for (size_t j = col; j <= m; ++j) {
+                a[r * (m + 1) + j] -= f * a[col * (m + 1) + j];
+            }
+        }
+    }
+    std::vector<long double> values(m);
+    for (size_t i = 0; i < m; ++i) {
+        values[i] = a[i * (m + 1) + m] / a[i * (m + 1) + i];
+    }
+    return values;
+}
+
+// How the fitted figures meet the family's counts.
+struct Meeting {
+    bool exact = true;
+    int64_t lowest = INT64_MAX;
+    int64_t highest = INT64_MIN;
+    int64_t worst = 0;
+    uint64_t total = 0;
+};
+
+Meeting how_it_meets(const Counts::ByTerms& by_terms, const std::vector<int64_t>& units) {
+    const size_t n = units.size();
+    Meeting m;
+    for (const auto& [terms, cycles] : by_terms) {
+        int64_t fitted = 0;
+        for (size_t i = 0; i < n; ++i) {
+            fitted += terms[i] * units[i];
+        }
+        for (const auto& [value, count] : cycles) {
+            const int64_t miss = value * kCycle - fitted;
+            m.exact = m.exact && miss == 0;
+            m.worst = std::max(m.worst, miss < 0 ? -miss : miss);
+            m.lowest = std::min(m.lowest, value);
+            m.highest = std::max(m.highest, value);
+            m.total += count;
+        }
+    }
+    return m;
+}
+
+}  // namespace
+
 CostTable fit(const Counts& counts, std::map<Figure, FigureNote>* notes) {
     CostTable table{};
     for (const auto& [family, by_terms] : counts.families()) {
         const std::vector<Figure> members = family_members(family);
         const size_t n = members.size();
-        // The normal equations over the terms that the counts take.
-        std::vector<long double> normal(n * n, 0.0L);
-        std::vector<long double> right(n, 0.0L);
-        std::vector<uint64_t> times(n, 0);
-        for (const auto& [terms, cycles] : by_terms) {
-            for (const auto& [value, count] : cycles) {
-                for (size_t i = 0; i < n; ++i) {
-                    if (terms[i] == 0) {
-                        continue;
-                    }
-                    times[i] += count;
-                    right[i] += static_cast<long double>(count) * terms[i] * value;
-                    for (size_t j = 0; j < n; ++j) {
-                        normal[i * n + j] += static_cast<long double>(count) * terms[i] * terms[j];
-                    }
-                }
-            }
-        }
-        // Takes the terms in order, leaving out each that the ones before
-        // it already account for (its column adds nothing new).
-        std::vector<size_t> kept;
-        for (size_t j = 0; j < n; ++j) {
-            if (times[j] == 0) {
-                continue;
-            }
-            std::vector<size_t> trial = kept;
-            trial.push_back(j);
-            // Cholesky of the trial terms' equations: the last pivot says
-            // how much the new term adds.
-            const size_t m = trial.size();
-            std::vector<long double> l(m * m, 0.0L);
-            bool independent = true;
-            for (size_t a = 0; a < m && independent; ++a) {
-                for (size_t b = 0; b <= a; ++b) {
-                    long double sum = normal[trial[a] * n + trial[b]];
-                    for (size_t c = 0; c < b; ++c) {
-                        sum -= l[a * m + c] * l[b * m + c];
-                    }
-                    if (a == b) {
-                        if (sum <= 1e-9L * normal[trial[a] * n + trial[a]]) {
-                            independent = false;
-                            break;
-                        }
-                        l[a * m + a] = std::sqrt(sum);
-                    } else {
-                        l[a * m + b] = sum / l[b * m + b];
-                    }
-                }
-            }
-            if (independent) {
-                kept = trial;
-            }
-        }
+        const Equations equations = normal_equations(by_terms, n);
+        const std::vector<uint64_t>& times = equations.times;
+        const std::vector<size_t> kept = independent_terms(equations);
         if (kept.empty()) {
             throw std::runtime_error(figure_name(family) + ": no term to fit");
         }
-        // Solves the kept terms' equations (Gaussian elimination).
-        const size_t m = kept.size();
-        std::vector<long double> a(m * (m + 1));
-        for (size_t i = 0; i < m; ++i) {
-            for (size_t j = 0; j < m; ++j) {
-                a[i * (m + 1) + j] = normal[kept[i] * n + kept[j]];
-            }
-            a[i * (m + 1) + m] = right[kept[i]];
-        }
-        for (size_t col = 0; col < m; ++col) {
-            size_t pivot = col;
-            for (size_t r = col + 1; r < m; ++r) {
-                if (std::fabs(a[r * (m + 1) + col]) > std::fabs(a[pivot * (m + 1) + col])) {
-                    pivot = r;
-                }
-            }
-            for (size_t j = 0; j <= m; ++j) {
-                std::swap(a[col * (m + 1) + j], a[pivot * (m + 1) + j]);
-            }
-            for (size_t r = 0; r < m; ++r) {
-                if (r == col) {
-                    continue;
-                }
-                const long double f = a[r * (m + 1) + col] / a[col * (m + 1) + col];
-                for (size_t j = col; j <= m; ++j) {
-                    a[r * (m + 1) + j] -= f * a[col * (m + 1) + j];
-                }
-            }
-        }
+        const std::vector<long double> values = solve(equations, kept);
         std::vector<int64_t> units(n, 0);
-        for (size_t i = 0; i < m; ++i) {
-            const long double value = a[i * (m + 1) + m] / a[i * (m + 1) + i];
+        for (size_t i = 0; i < kept.size(); ++i) {
+            const long double value = values[i];
             // No cost of the show's comes near a second of cycles: such a
             // figure is the fit's failure, not a measurement.
             if (!std::isfinite(value) || std::fabs(value) > 1e9L) {
@@ -410,28 +474,9 @@ CostTable fit(const Counts& counts, std::map<Figure, FigureNote>* notes) {
             }
             units[kept[i]] = static_cast<int64_t>(std::floor(value * kCycle + 0.5L));
         }
-        // How the fit meets its counts.
-        bool exact = true;
-        int64_t lowest = INT64_MAX;
-        int64_t highest = INT64_MIN;
-        int64_t worst = 0;
-        uint64_t total = 0;
-        for (const auto& [terms, cycles] : by_terms) {
-            int64_t fitted = 0;
-            for (size_t i = 0; i < n; ++i) {
-                fitted += terms[i] * units[i];
-            }
-            for (const auto& [value, count] : cycles) {
-                const int64_t miss = value * kCycle - fitted;
-                exact = exact && miss == 0;
-                worst = std::max(worst, miss < 0 ? -miss : miss);
-                lowest = std::min(lowest, value);
-                highest = std::max(highest, value);
-                total += count;
-            }
-        }
+        const Meeting meeting = how_it_meets(by_terms, units);
         for (size_t i = 0; i < n; ++i) {
-            table.figures[members[i]] = FigureValue{units[i], times[i], exact};
+            table.figures[members[i]] = FigureValue{units[i], times[i], meeting.exact};
             if (notes == nullptr) {
                 continue;
             }
@@ -441,13 +486,13 @@ CostTable fit(const Counts& counts, std::map<Figure, FigureNote>* notes) {
             }
             if (std::find(kept.begin(), kept.end(), i) == kept.end()) {
                 how << "not told apart from the terms before it (the runs never vary it alone)";
-            } else if (exact) {
+            } else if (meeting.exact) {
                 how << "exact";
             } else if (n == 1) {
-                how << "the mean of counts from " << lowest << " to " << highest;
+                how << "the mean of counts from " << meeting.lowest << " to " << meeting.highest;
             } else {
-                how << "its family fits its " << total << " counts to within "
-                    << cycles_text(worst) << " cycles";
+                how << "its family fits its " << meeting.total << " counts to within "
+                    << cycles_text(meeting.worst) << " cycles";
             }
             (*notes)[members[i]] = FigureNote{how.str()};
         }
@@ -460,7 +505,7 @@ std::string table_source(const Derivation& derivation, const Program& advert) {
     const std::vector<Run>& runs = derivation.runs;
     std::ostringstream out;
     out << "// The show's cost profile as ADVERT.COM's counted runs give it: made by\n"
-           "// show_cost_derive (show_pc/derive/) whenever the build makes ADVERT.COM\n"
+           "// show_cost_derive (tools/cost_derivation/) whenever the build makes ADVERT.COM\n"
            "// again. Do not edit.\n"
            "//\n"
            "// Each family of figures (show_pc/cost_model.h) is the least-squares fit\n"

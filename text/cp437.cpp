@@ -1,10 +1,8 @@
-// Code page 437: the characters of the adapter's ROM font, byte by byte.
-#include <cstdint>
+#include "text/cp437.h"
+
 #include <unordered_map>
 
-#include "maker/boards_file.h"
-
-namespace maker {
+namespace text {
 
 namespace {
 
@@ -67,4 +65,4 @@ int cp437_from_unicode(char32_t c) {
     return found == reverse().end() ? -1 : found->second;
 }
 
-}  // namespace maker
+}  // namespace text

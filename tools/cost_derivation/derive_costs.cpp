@@ -7,9 +7,9 @@
 #include <exception>
 #include <string>
 
-#include "dos/pc/dos_pc.h"
+#include "counting_pc/dos_pc.h"
 #include "files/atomic_file.h"
-#include "show_pc/derive/derivation.h"
+#include "tools/cost_derivation/derivation.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {
@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const show_pc::derive::Program advert{dos_test::read_file(argv[1]),
-                                              dos_test::read_symbols(argv[2])};
+        const show_pc::derive::Program advert{counting_pc::read_file(argv[1]),
+                                              counting_pc::read_symbols(argv[2])};
         const show_pc::derive::Derivation derivation = show_pc::derive::derive(advert);
         const std::string source = show_pc::derive::table_source(derivation, advert);
         files::AtomicFile out(argv[3]);

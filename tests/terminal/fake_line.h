@@ -1,7 +1,7 @@
 // A line for the tests and the benchmark: a virtual wall clock that waiting
 // moves on at once, keys that come at given moments, and every write kept.
-#ifndef ADVERT_HOST_TERMINAL_FAKE_LINE_H
-#define ADVERT_HOST_TERMINAL_FAKE_LINE_H
+#ifndef ADVERT_TESTS_TERMINAL_FAKE_LINE_H
+#define ADVERT_TESTS_TERMINAL_FAKE_LINE_H
 
 #include <deque>
 #include <string>

@@ -9,7 +9,7 @@
 //   NAME K TICKS TURNS
 // and the first line is `spin 0 1 TURNS_PER_TICK`. The host turns them into
 // cycles: at `cycles=fixed N` a tick is N × 54.9254 cycles.
-#include "dos/probes/print_number.h"
+#include "tests/dos/probes/print_number.h"
 #include "effects/fireworks.h"
 #include "effects/logo_zoom.h"
 #include "platform/platform.h"

@@ -13,7 +13,7 @@
 // Each prints one line and ends with status 0, or 2 for a command it does
 // not know.
 #include "platform/platform.h"
-#include "dos/probes/print_number.h"
+#include "tests/dos/probes/print_number.h"
 
 namespace {
 

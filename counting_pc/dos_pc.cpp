@@ -1,4 +1,4 @@
-#include "dos/pc/dos_pc.h"
+#include "counting_pc/dos_pc.h"
 
 #include "emu/bios_clock.h"
 #include "emu/vga_timing.h"
@@ -13,7 +13,7 @@ extern "C" {
 #include <x86emu.h>
 }
 
-namespace dos_test {
+namespace counting_pc {
 
 namespace {
 
@@ -125,21 +125,9 @@ DosPc::DosPc(emu::Machine& machine, const std::vector<uint8_t>& program,
     // The functions of the platform interface and the runtime library, and
     // those the call log asks for.
     static const std::map<std::string, Function> functions = {
-        {"_ZN8platform10bios_videoERNS_8BiosRegsE", Function::bios_video},
-        {"_ZN8platform7port_inEt", Function::port_in},
-        {"_ZN8platform8port_outEth", Function::port_out},
-        {"_ZN8platform8far_readEtt", Function::far_read},
-        {"_ZN8platform9far_writeEtth", Function::far_write},
-        {"_ZN8platform15far_write_blockEttPKht", Function::far_write_block},
-        {"_ZN8platform16dos_input_statusEv", Function::dos_input_status},
-        {"_ZN8platform13dos_read_charEv", Function::dos_read_char},
-        {"_ZN8platform12program_dataEv", Function::program_data},
-        {"_ZN8platform9rt_callocEtt", Function::rt_calloc},
-        {"_ZN8platform7rt_freeEPv", Function::rt_free},
-        {"_ZN8platform8rt_printEPKc", Function::rt_print},
-        {"_ZN8platform7rt_exitEh", Function::rt_exit},
-        {"_ZN8platform9rt_strlenEPKc", Function::rt_strlen},
-        {"_ZN8platform7rt_randEv", Function::rt_rand},
+#define ADVERT_FUNCTION_SYMBOL(name, symbol, operation) {symbol, Function::name},
+        ADVERT_PLATFORM_FUNCTIONS(ADVERT_FUNCTION_SYMBOL)
+#undef ADVERT_FUNCTION_SYMBOL
     };
     for (const auto& [name, value] : symbols) {
         const auto function = functions.find(name);
@@ -562,4 +550,4 @@ int DosPc::before_instruction() {
     return 0;
 }
 
-}  // namespace dos_test
+}  // namespace counting_pc
