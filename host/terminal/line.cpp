@@ -1,23 +1,26 @@
 #include "host/terminal/private/line.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <algorithm>
 
 namespace host::term {
 
 namespace {
 
-timespec until_now(Clock::time_point until) {
-    const auto left = until - Clock::now();
-    if (left <= Clock::duration::zero()) {
-        return timespec{0, 0};
+// The longest a poll sleeps at a time: a signal that comes just before a
+// poll is found this soon.
+constexpr std::chrono::milliseconds kLongestSleep{50};
+
+int poll_ms(Clock::time_point until) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+    if (left.count() <= 0) {
+        return 0;
     }
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-    return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    return static_cast<int>(std::min(left, kLongestSleep).count());
 }
 
 // The longest answer kept while its end has not come.
@@ -25,72 +28,117 @@ constexpr size_t kLongestAnswer = 64;
 
 }  // namespace
 
+FdLine::FdLine(int in, int out) : in_(in), out_(out) {
+    const int flags = fcntl(out_, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK) == 0 && fcntl(out_, F_SETFL, flags | O_NONBLOCK) == 0) {
+        out_flags_ = flags;
+    }
+}
+
+FdLine::~FdLine() {
+    if (out_flags_ >= 0) {
+        fcntl(out_, F_SETFL, out_flags_);
+    }
+}
+
+void FdLine::read_from(int in) {
+    in_ = in;
+    ended_ = false;
+}
+
+bool FdLine::push() {
+    while (written_ < queue_.size()) {
+        const ssize_t put = write(out_, queue_.data() + written_, queue_.size() - written_);
+        if (put > 0) {
+            written_ += static_cast<size_t>(put);
+            continue;
+        }
+        if (put < 0 && errno == EINTR) {
+            if (signal_noted()) {
+                return true;
+            }
+            continue;
+        }
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return true;  // the line is full: the rest waits
+        }
+        write_error_ = put < 0 ? errno : EIO;  // EPIPE, EIO, ENOSPC: the caller has gone
+        return false;
+    }
+    queue_.clear();
+    written_ = 0;
+    return true;
+}
+
+bool FdLine::send(std::string_view bytes) {
+    if (write_error_ != 0) {
+        return false;
+    }
+    queue_.append(bytes);
+    return push();
+}
+
+void FdLine::drop_queued() {
+    queue_.clear();
+    written_ = 0;
+}
+
+bool FdLine::flush(Clock::time_point until) {
+    for (;;) {
+        if (write_error_ != 0 || !push()) {
+            return false;
+        }
+        if (queued() == 0) {
+            return true;
+        }
+        if (Clock::now() >= until) {
+            return false;
+        }
+        pollfd watch{out_, POLLOUT, 0};
+        poll(&watch, 1, poll_ms(until));
+    }
+}
+
 Input FdLine::wait(Clock::time_point until) {
     Input input;
-    if (ended_) {
-        input.hung_up = true;
-        return input;
-    }
     for (;;) {
         if (signal_noted()) {
             input.signalled = true;
             return input;
         }
-        pollfd watch{in_, POLLIN, 0};
-        const timespec timeout = until_now(until);
-        const int ready = ppoll(&watch, 1, &timeout, nullptr);
-        if (ready < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        if (write_error_ == 0 && queued() > 0 && !push()) {
+            return input;  // the next send finds the line gone
+        }
+        pollfd watch[2] = {{ended_ ? -1 : in_, POLLIN, 0},
+                           {write_error_ == 0 && queued() > 0 ? out_ : -1, POLLOUT, 0}};
+        const int ready = poll(watch, 2, poll_ms(until));
+        if (ready < 0 && errno != EINTR) {
             ended_ = input.hung_up = true;
             return input;
         }
-        if (ready == 0) {
+        if (ready > 0 && (watch[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            char buffer[4096];
+            const ssize_t got = read(in_, buffer, sizeof buffer);
+            if (got > 0) {
+                input.bytes.assign(buffer, static_cast<size_t>(got));
+                return input;
+            }
+            if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                ended_ = true;  // end of input, or reading failed
+            }
+        }
+        if (ended_) {
+            input.hung_up = true;
             return input;
         }
-        char buffer[4096];
-        const ssize_t got = read(in_, buffer, sizeof buffer);
-        if (got > 0) {
-            input.bytes.assign(buffer, static_cast<size_t>(got));
+        if (Clock::now() >= until) {
             return input;
         }
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
-            continue;
-        }
-        ended_ = input.hung_up = true;  // end of input, or the line failed
-        return input;
     }
-}
-
-bool FdLine::send(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t put = write(out_, bytes.data(), bytes.size());
-        if (put > 0) {
-            bytes.remove_prefix(static_cast<size_t>(put));
-            continue;
-        }
-        if (put < 0 && errno == EINTR) {
-            if (signal_noted()) {
-                return true;  // the show ends; what is left of this frame goes
-            }
-            continue;
-        }
-        if (put < 0 && errno == EAGAIN) {
-            pollfd watch{out_, POLLOUT, 0};
-            if (poll(&watch, 1, -1) < 0 && errno != EINTR) {
-                return false;
-            }
-            continue;
-        }
-        ended_ = true;  // EPIPE, EIO: the caller has gone
-        return false;
-    }
-    return true;
 }
 
 RawMode::RawMode(int fd) : fd_(fd) {
-    if (!isatty(fd) || tcgetattr(fd, &modes_) != 0) {
+    if (fd < 0 || !isatty(fd) || tcgetattr(fd, &modes_) != 0) {
         return;
     }
     saved_ = true;

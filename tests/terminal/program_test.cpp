@@ -234,10 +234,15 @@ TEST(TerminalProgram, EveryEndOverPipes) {
     struct Case {
         const char* name;
         int end;  // 0: hang-up, 1: SIGTERM, 2: the reader goes, 3: SIGHUP
+        int status;
         bool restored;
     };
-    const Case cases[] = {{"hang-up", 0, false}, {"SIGTERM", 1, true}, {"the caller's line breaks", 2, false},
-                          {"SIGHUP", 3, true}};
+    // A signal ends the door as it ends a recording: by the signal, once
+    // the terminal is back; a line that breaks is a failure.
+    const Case cases[] = {{"hang-up", 0, 0, true},
+                          {"SIGTERM", 1, 128 + SIGTERM, true},
+                          {"the caller's line breaks", 2, 1, false},
+                          {"SIGHUP", 3, 128 + SIGHUP, true}};
     for (const Case& c : cases) {
         Piped advert({"--terminal", "--terminal-type", "ansi"});
         advert.read_for(std::chrono::milliseconds(1500));
@@ -247,7 +252,7 @@ TEST(TerminalProgram, EveryEndOverPipes) {
             case 2: advert.stop_reading(); break;
             default: advert.signal(SIGHUP); break;
         }
-        EXPECT_EQ(advert.status(), 0) << c.name;  // no death by SIGPIPE
+        EXPECT_EQ(advert.status(), c.status) << c.name;  // no death by SIGPIPE
         if (c.end != 2) {
             EXPECT_EQ(advert.output.ends_with(kRestore), c.restored) << c.name;
         }
@@ -320,10 +325,11 @@ TEST_F(Scratch, InTmuxTheLinesAreTextAKeyEndsItAndTheTerminalComesBack) {
         const char* name;
         std::string args;
         std::string keys;  // what ends it
+        const char* status;
     };
     const Case cases[] = {
-        {"utf8, a key", "--terminal --terminal-type utf8", "x"},
-        {"asked (tmux answers, the locale is UTF-8: utf8), Ctrl+C", "--terminal", "C-c"},
+        {"utf8, a key", "--terminal --terminal-type utf8", "x", "0\n"},
+        {"asked (tmux answers, the locale is UTF-8: utf8), Ctrl+C", "--terminal", "C-c", "130\n"},
     };
     for (const Case& c : cases) {
         Tmux tmux;
@@ -332,7 +338,7 @@ TEST_F(Scratch, InTmuxTheLinesAreTextAKeyEndsItAndTheTerminalComesBack) {
         const std::string before = at("before");
         const std::string after = at("after");
         tmux.run("-f /dev/null new-session -d -s advert -x 80 -y 25 \"sh -c 'trap \\\"\\\" INT; stty -g > " + before +
-                 "; LC_ALL=C.UTF-8 " + ADVERT_BINARY + " " + c.args + "; echo $? > " + at("status") +
+                 "; LC_ALL=C.UTF-8 " + ADVERT_BINARY + " " + c.args + "; echo \\$? > " + at("status") +
                  "; stty -g > " + after + "; exec sleep 60'\"");
         // Every line as text in its row. Once they stand the fireworks may
         // pass over a row at the moment of a capture (a slow machine's
@@ -366,7 +372,7 @@ TEST_F(Scratch, InTmuxTheLinesAreTextAKeyEndsItAndTheTerminalComesBack) {
         tmux.run("send-keys -t advert " + c.keys);
         ASSERT_TRUE(tmux.wait_for([&] { return fs::exists(after) && !slurp(after).empty(); }))
             << c.name << ": no end after the key; the screen:\n" << joined(tmux.screen());
-        EXPECT_EQ(slurp(at("status")), "0\n") << c.name;
+        EXPECT_EQ(slurp(at("status")), c.status) << c.name;
         EXPECT_EQ(tmux.value("#{cursor_flag}"), "1") << c.name;
         EXPECT_EQ(tmux.value("#{alternate_on}"), "0") << c.name;
         const std::string modes = slurp(after);

@@ -144,7 +144,7 @@ TEST(TerminalSession, EveryEndPutsTheTerminalBack) {
     const Case cases[] = {
         {"a key in the fireworks", {key_at(6)}, -1, 6.1, true},
         {"a key during the zoom waits for the fireworks", {key_at(0.2)}, -1, 3.6, true},
-        {"hang-up", {{milliseconds(2500), "", true}}, -1, 2.6, false},
+        {"hang-up", {{milliseconds(2500), "", true}}, -1, 2.6, true},
         {"a failed write", {}, 20000, 60, false},
     };
     for (const Case& c : cases) {
@@ -162,7 +162,7 @@ TEST(TerminalSession, EveryEndPutsTheTerminalBack) {
         EXPECT_EQ(terminal.cursor_visible(), c.restored) << c.name;
         const std::string ending = "\x1b[?25h\x1b[2J\x1b[H";
         EXPECT_EQ(line.sent().ends_with(ending), c.restored) << c.name;
-        EXPECT_EQ(session.hung_up(), !c.restored) << c.name;
+        EXPECT_EQ(session.line_failed(), !c.restored) << c.name;
     }
 }
 
@@ -323,34 +323,75 @@ TEST(TerminalSixel, ADecoderReadsTheShowsPicture) {
     }
 }
 
-TEST(TerminalSixel, AnImageGoesOnlyWhenTheLineHasSentTheOneBefore) {
-    FakeLine line({key_at(20)});
-    SessionConfig config;
-    config.picture = host::term::Picture::sixel;
-    config.baud = 1000000;
-    Session session(line, config);
-    // What may be saved up is a frame's worth, so an image goes when no
-    // more than a frame's worth of the one before is still on the line.
-    const double per_frame = host::term::bytes_per_frame(config.baud);
-    uint64_t previous_frame = 0;
-    size_t previous_size = 0;
-    int images = 0;
-    session.on_frame = [&](const emu::Machine&, uint64_t frame, std::string_view bytes) {
-        if (bytes.empty()) {
-            return;
-        }
-        if (images > 0) {
-            EXPECT_LE(static_cast<double>(previous_size),
-                      static_cast<double>(frame - previous_frame) * per_frame + per_frame)
-                << "frame " << frame;
-        }
-        previous_frame = frame;
-        previous_size = bytes.size();
-        ++images;
+TEST(TerminalSixel, APictureGoesInPiecesWithinTheLinesBytesASecond) {
+    struct Case {
+        uint64_t baud;
+        uint64_t least_pictures;  // in 20 s
     };
-    session.run(show_pc::Settings{});
-    EXPECT_GT(session.stats().frames_held, 0u);
-    EXPECT_GT(images, 20);
+    for (const Case& c : {Case{2400, 1}, Case{9600, 1}, Case{1000000, 20}}) {
+        FakeLine line({key_at(20)});
+        SessionConfig config;
+        config.picture = host::term::Picture::sixel;
+        config.baud = c.baud;
+        Session session(line, config);
+        std::vector<size_t> sent;  // per frame
+        session.on_frame = [&](const emu::Machine&, uint64_t frame, std::string_view bytes) {
+            sent.resize(frame + 1);
+            sent[frame] = bytes.size();
+        };
+        session.run(show_pc::Settings{});
+        // Every second (70 frames from any frame): at most 1.5 seconds' bytes.
+        const size_t second = frame_at(1.0);
+        size_t window = 0;
+        size_t most = 0;
+        for (size_t k = 0; k < sent.size(); ++k) {
+            window += sent[k];
+            if (k >= second) {
+                window -= sent[k - second];
+            }
+            most = std::max(most, window);
+        }
+        EXPECT_LE(static_cast<double>(most), 1.5 * static_cast<double>(c.baud) / 10.0) << c.baud;
+        EXPECT_GT(static_cast<double>(most), 0.9 * static_cast<double>(c.baud) / 10.0) << c.baud;
+        EXPECT_GE(session.stats().pictures, c.least_pictures) << c.baud;
+        // The key came with a picture in flight on the slow lines: it is
+        // closed (ST) before the terminal is put back.
+        if (c.baud < 100000) {
+            EXPECT_NE(line.sent().find("\x1b\\\x1b[0m\x1b[?25h\x1b[2J\x1b[H\x1b[?1049l"),
+                      std::string::npos)
+                << c.baud;
+        }
+    }
+}
+
+TEST(TerminalSession, ALineThatTakesNothingHoldsNoFrameAndTheEndWaitsOnlyTheResetTime) {
+    for (const host::term::Picture picture : {host::term::Picture::cells, host::term::Picture::sixel}) {
+        const char* name = picture == host::term::Picture::cells ? "cells" : "sixel";
+        FakeLine line({key_at(6)});
+        SessionConfig config;
+        config.picture = picture;
+        Session session(line, config);
+        uint64_t last_frame = 0;
+        session.on_frame = [&](const emu::Machine&, uint64_t frame, std::string_view) {
+            last_frame = frame;
+            if (frame == frame_at(1)) {
+                line.stall();
+            }
+        };
+        session.run(show_pc::Settings{});
+        // Once the line stalled, the next frame that changed was held and
+        // nothing more was drawn: every frame found it still on the line.
+        EXPECT_LT(last_frame, frame_at(1.2)) << name;
+        EXPECT_GT(session.stats().frames_busy, frame_at(4.5)) << name;
+        // The key ended it on time; the frame that was held was dropped for
+        // the reset, which was offered for the reset time only.
+        const auto ended = line.now() - host::term::Clock::time_point();
+        EXPECT_LE(ended, std::chrono::milliseconds(6100) + host::term::kResetTime) << name;
+        const std::string reset = picture == host::term::Picture::cells
+                                      ? "\x1b[0m\x1b[?7h\x1b[?25h\x1b[2J\x1b[H"
+                                      : "\x1b\\\x1b[0m\x1b[?25h\x1b[2J\x1b[H\x1b[?1049l";
+        EXPECT_EQ(line.held(), reset) << name;
+    }
 }
 
 }  // namespace
