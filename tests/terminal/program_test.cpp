@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -257,6 +259,96 @@ TEST(TerminalProgram, EveryEndOverPipes) {
             EXPECT_EQ(advert.output.ends_with(kRestore), c.restored) << c.name;
         }
     }
+}
+
+TEST(TerminalProgram, TheShowsClockStartsWithTheProgramNotAfterTheQuestion) {
+    // Nothing answers over pipes: the question waits its second, and the
+    // show still ends --end-after's seconds after the start.
+    const auto start = std::chrono::steady_clock::now();
+    Piped advert({"--terminal", "--end-after", "6"});
+    EXPECT_EQ(advert.status(), 0);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(took, 5.9);
+    EXPECT_LT(took, 6.9);  // 7.04 s when the clock started after the question
+    EXPECT_TRUE(advert.output.ends_with(kRestore));
+}
+
+// A terminal on a pty: the program's standard output, its input a pipe
+// (as `cat | advert --terminal` in a terminal). The pty answers the
+// question as a VT220-class terminal and any size question it is asked.
+TEST(TerminalProgram, OutputToATtyAndInputFromAPipeAnswersAreNotEchoedAndTheModesComeBack) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int tty = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(tty, 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(tty, &before), 0);
+    ASSERT_NE(before.c_lflag & ECHO, 0u);  // cooked, as a shell leaves it
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(tty, 1);
+        close(in[0]);
+        close(in[1]);
+        close(master);
+        close(tty);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        execl(ADVERT_BINARY, ADVERT_BINARY, "--terminal", "--end-after", "4", nullptr);
+        _exit(127);
+    }
+    close(in[0]);
+    std::string out;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int raw = 0;
+    bool answered = false;
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd watch{master, POLLIN, 0};
+        if (poll(&watch, 1, 20) > 0) {
+            char buffer[65536];
+            const ssize_t got = read(master, buffer, sizeof buffer);
+            if (got > 0) {
+                out.append(buffer, static_cast<size_t>(got));
+            }
+        }
+        if (!answered && out.find("\x1b[c\x1b[>c") != std::string::npos) {
+            const std::string answer = "\x1b[?62;22c\x1b[>1;10;0c";
+            EXPECT_EQ(write(master, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+            answered = true;
+        }
+        if (waitpid(pid, &raw, WNOHANG) == pid) {
+            break;
+        }
+    }
+    pollfd watch{master, POLLIN, 0};
+    while (poll(&watch, 1, 50) > 0) {
+        char buffer[65536];
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        out.append(buffer, static_cast<size_t>(got));
+    }
+    ASSERT_TRUE(WIFEXITED(raw)) << "still running";
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    EXPECT_TRUE(answered);
+    // The answers were read, not echoed (as ^[[?62;22c or as they are).
+    EXPECT_EQ(out.find("62;22c"), std::string::npos);
+    // Read: a VT answered, the locale is UTF-8: utf8's half blocks.
+    EXPECT_NE(out.find("\xE2\x96"), std::string::npos);
+    EXPECT_TRUE(out.ends_with("\x1b[?1049l")) << "not put back";
+    termios after{};
+    ASSERT_EQ(tcgetattr(tty, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(fcntl(tty, F_GETFL) & O_NONBLOCK, 0);
+    close(in[1]);
+    close(tty);
+    close(master);
 }
 
 // tmux: a terminal of 80 x 25 on a server of the test's own.
