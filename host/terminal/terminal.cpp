@@ -211,6 +211,17 @@ int run_terminal(const show_pc::Settings& settings, const TerminalOptions& optio
         ends.push_back(door_end_seconds(door.minutes_left));
         door_says_ansi = true;
     }
+    // A terminal that says it shows no colours (TERM=dumb, or unknown), as
+    // a plain-ASCII caller; the drop file, where given, knows the caller
+    // better than the board's own environment does.
+    const char* term_name = std::getenv("TERM");
+    const std::string_view term_value = term_name != nullptr ? term_name : "";
+    if (options.type == TerminalType::ask && !door_says_ansi &&
+        (term_value == "dumb" || term_value == "unknown")) {
+        std::cerr << "advert: the terminal is TERM=" << term_value
+                  << ", which shows no colours; the show needs ANSI (--terminal-type chooses a type)\n";
+        return 1;
+    }
     const Ended ended = play(settings, options.type, baud, door_says_ansi, ends);
     if (ended.signal != 0) {
         files::die_by(ended.signal);  // as a recording ends, once the terminal is back

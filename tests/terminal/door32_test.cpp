@@ -1,6 +1,12 @@
 // The drop file and the terminal's answers.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "host/terminal/private/choice.h"
@@ -43,6 +49,10 @@ TEST(Door32, ReadsTheLineTheSpeedTheTimeLeftAndTheEmulation) {
         {door32(" 2 ", "38400 ", "7", "1"), 2, 38400, 7, 1, false},    // spaces round a number
         {door32("2", "9600", "1", "0").substr(0, door32("2", "9600", "1", "0").rfind("3")), 2,
          9600, 1, 0, false},                                            // no node line
+        {door32("2", "2400", "5", "1", "\r"), 2, 2400, 5, 1, false},   // CR alone
+        {"\xEF\xBB\xBF" + door32("2", "300", "5", "1"), 2, 300, 5, 1, false},  // a byte-order mark
+        {door32("2", "100000000", "2147483647", "1"), 2, 100000000, 2147483647, 1, false},  // the largest
+        {door32("2", "0", "0", "1"), 2, 0, 0, 1, true},
     };
     for (const Case& c : cases) {
         const DoorFile door = host::term::parse_door32(c.text, "door32.sys");
@@ -54,37 +64,74 @@ TEST(Door32, ReadsTheLineTheSpeedTheTimeLeftAndTheEmulation) {
     }
 }
 
-TEST(Door32, AMalformedFileIsOneLineNamingWhere) {
+// Every drop file refused, as the door reads it from its path: one line
+// naming the file (and the line), the value quoted with its control bytes
+// escaped, the range stated.
+TEST(Door32, ADropFileThatCannotBeUsedIsOneLineNamingWhere) {
+    const std::string dir = ::testing::TempDir() + "door32-" + std::to_string(getpid());
+    ASSERT_TRUE(std::filesystem::create_directories(dir));
+    const std::string file = dir + "/door32.sys";
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = open(fifo.c_str(), O_RDWR);  // a writer that stays
+    ASSERT_GE(writer, 0);
+    const std::string is = "; is it a DOOR32.SYS file?";
     struct Case {
+        std::string path;  // empty: `text` written to a file
         std::string text;
-        std::string message;
+        std::string message;  // after "PATH"
     };
     const Case cases[] = {
-        {"", "door32.sys:1: the file ends after 0 lines; a DOOR32.SYS file has 11 (the emulation is line 10)"},
-        {"2\r\n5\r\n", "door32.sys:3: the file ends after 2 lines; a DOOR32.SYS file has 11 (the emulation is line 10)"},
-        {door32("telnet", "115200", "45", "1"),
-         "door32.sys:1: \"telnet\" is not the line type (0 local, 1 serial, 2 telnet); is it a DOOR32.SYS file?"},
-        {door32("2", "fast", "45", "1"),
-         "door32.sys:3: \"fast\" is not the line speed in bits a second; is it a DOOR32.SYS file?"},
-        {door32("2", "115200", "45.5", "1"),
-         "door32.sys:9: \"45.5\" is not the minutes left; is it a DOOR32.SYS file?"},
-        {door32("2", "115200", "45", "7"),
-         "door32.sys:10: \"7\" is not the emulation (0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 Max Graphics); is it a DOOR32.SYS file?"},
+        {"", "", ":1: the file ends after 0 lines; a DOOR32.SYS file has 11 (the emulation is line 10)"},
+        {"", "2\r\n5\r\n", ":3: the file ends after 2 lines; a DOOR32.SYS file has 11 (the emulation is line 10)"},
+        {"", door32("telnet", "115200", "45", "1"),
+         ":1: \"telnet\" is not the line type (0 local, 1 serial, 2 telnet)" + is},
+        {"", door32("2", "fast", "45", "1"),
+         ":3: \"fast\" is not the line speed in bits a second (0 for none, or 300 to 100000000)" + is},
+        {"", door32("2", "1", "45", "1"),
+         ":3: \"1\" is not the line speed in bits a second (0 for none, or 300 to 100000000)" + is},
+        {"", door32("2", "299", "45", "1"),
+         ":3: \"299\" is not the line speed in bits a second (0 for none, or 300 to 100000000)" + is},
+        {"", door32("2", "100000001", "45", "1"),
+         ":3: \"100000001\" is not the line speed in bits a second (0 for none, or 300 to 100000000)" + is},
+        {"", door32("2", "115200", "45.5", "1"), ":9: \"45.5\" is not the minutes left (0 to 2147483647)" + is},
+        {"", door32("2", "115200", "-5", "1"), ":9: \"-5\" is not the minutes left (0 to 2147483647)" + is},
+        {"", door32("2", "115200", "2147483648", "1"),
+         ":9: \"2147483648\" is not the minutes left (0 to 2147483647)" + is},
+        {"", door32("2", "115200", "45", "7"),
+         ":10: \"7\" is not the emulation (0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 Max Graphics)" + is},
+        // A binary line: its escape bytes never reach the terminal raw.
+        {"", door32("2", std::string("\x1b[2J\x07\x9b\\", 7), "45", "1"),
+         ":3: \"\\x1B[2J\\x07\\x9B\\x5C\" is not the line speed in bits a second (0 for none, or 300 "
+         "to 100000000)" + is},
+        {"", door32("2", std::string(60, '9'), "45", "1"),
+         ":3: \"" + std::string(40, '9') +
+             "...\" is not the line speed in bits a second (0 for none, or 300 to 100000000)" + is},
+        {"", std::string(5000, '\n'), ": longer than 4096 bytes; a DOOR32.SYS file is eleven short lines"},
+        {"/dev/zero", "", ": is a device; a drop file is the DOOR32.SYS text file a board writes"},
+        {dir, "", ": is a folder; a drop file is the DOOR32.SYS text file a board writes"},
+        {fifo, "", ": is a pipe or a socket, not a file; a drop file is the DOOR32.SYS text file a board writes"},
+        {dir + "/none.sys", "", ": cannot read the drop file: No such file or directory"},
     };
     for (const Case& c : cases) {
+        const std::string path = c.path.empty() ? file : c.path;
+        if (c.path.empty()) {
+            std::ofstream(file, std::ios::binary) << c.text;
+        }
         try {
-            host::term::parse_door32(c.text, "door32.sys");
-            ADD_FAILURE() << "accepted: " << c.text;
+            host::term::read_door32(path);
+            ADD_FAILURE() << "accepted: " << path << ": " << c.text;
         } catch (const DoorFileError& error) {
-            EXPECT_EQ(error.what(), c.message);
+            EXPECT_EQ(error.what(), path + c.message);
         }
     }
+    close(writer);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Door32, TheTimeLeftEndsTheShowWithTimeToSpare) {
     EXPECT_DOUBLE_EQ(host::door_end_seconds(10), 598.0);
     EXPECT_DOUBLE_EQ(host::door_end_seconds(0), 0.0);
-    EXPECT_DOUBLE_EQ(host::door_end_seconds(-5), 0.0);
 }
 
 TEST(TerminalAnswers, TheFilterTakesAnswersOutOfTheKeys) {

@@ -103,14 +103,36 @@ TEST_F(Scratch, OptionsThatDoNothingWithTheTerminalOrWithoutItAreRefused) {
     }
 }
 
-TEST_F(Scratch, ADropFileOfAPlainAsciiCallerIsOneLine) {
+TEST_F(Scratch, ACallerWhoseTerminalShowsNoColoursIsOneLine) {
     std::ofstream(at("door32.sys"))
         << "2\r\n5\r\n38400\r\nBBS 1.0\r\n1\r\nAnn\r\nAnn\r\n10\r\n30\r\n0\r\n1\r\n";
-    const Outcome outcome = run_advert("--terminal --door32 " + at("door32.sys"), dir.string());
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "advert: " + at("door32.sys") +
-                               " says the caller's terminal shows plain ASCII (emulation 0); the "
-                               "show needs ANSI\n");
+    const struct {
+        const char* term;
+        std::string args;
+        std::string says;  // empty: accepted, the show played
+    } cases[] = {
+        {"xterm", "--terminal --door32 " + at("door32.sys"),
+         at("door32.sys") + " says the caller's terminal shows plain ASCII (emulation 0); the show needs ANSI\n"},
+        {"dumb", "--terminal",
+         "the terminal is TERM=dumb, which shows no colours; the show needs ANSI (--terminal-type chooses a type)\n"},
+        {"unknown", "--terminal",
+         "the terminal is TERM=unknown, which shows no colours; the show needs ANSI (--terminal-type chooses a "
+         "type)\n"},
+        {"dumb", "--terminal --terminal-type ansi", ""},
+    };
+    const char* term = std::getenv("TERM");
+    const std::string kept = term != nullptr ? term : "";
+    for (const auto& c : cases) {
+        setenv("TERM", c.term, 1);
+        const Outcome outcome = run_advert(c.args, dir.string());
+        EXPECT_EQ(outcome.status, c.says.empty() ? 0 : 1) << c.term << " " << c.args;
+        EXPECT_EQ(outcome.err, c.says.empty() ? "" : "advert: " + c.says) << c.term << " " << c.args;
+    }
+    if (term != nullptr) {
+        setenv("TERM", kept.c_str(), 1);
+    } else {
+        unsetenv("TERM");
+    }
 }
 
 // The program on two pipes, as a board hands a door its caller's socket.
@@ -129,6 +151,7 @@ public:
             close(in[1]);
             close(out[0]);
             close(out[1]);
+            setenv("TERM", "xterm", 1);  // a terminal that shows colours, whatever runs the tests
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(ADVERT_BINARY));
             for (const std::string& arg : args) {
@@ -297,6 +320,7 @@ TEST(TerminalProgram, OutputToATtyAndInputFromAPipeAnswersAreNotEchoedAndTheMode
         close(master);
         close(tty);
         setenv("LC_ALL", "C.UTF-8", 1);
+        setenv("TERM", "xterm", 1);
         execl(ADVERT_BINARY, ADVERT_BINARY, "--terminal", "--end-after", "4", nullptr);
         _exit(127);
     }
