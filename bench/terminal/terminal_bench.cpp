@@ -2,7 +2,8 @@
 // frame's bytes (the rendition and its encoding; median and 99th
 // percentile over every frame of the show), the bytes a second over the
 // show with no limit, and at --baud 115200 the updates a second (frames
-// that sent something) during the fireworks and the bytes a second.
+// that sent something; for sixel the pictures begun) during the fireworks
+// and the bytes a second; and the sizes of the sixel pictures.
 //
 //   terminal_bench [SECONDS]   (the show's length, 60 by default)
 #include <algorithm>
@@ -33,7 +34,8 @@ struct Run {
     double median_ms = 0;
     double p99_ms = 0;
     double bytes_a_second = 0;
-    double updates_a_second = 0;  // in the fireworks
+    double updates_a_second = 0;  // in the fireworks; sixel: pictures begun
+    std::vector<size_t> picture_bytes;  // sixel: each picture's size
 };
 
 Run play(const Type& type, double seconds, uint64_t baud) {
@@ -49,19 +51,31 @@ Run play(const Type& type, double seconds, uint64_t baud) {
     Session session(line, config);
     const uint64_t fireworks = static_cast<uint64_t>(4.0 * 70.086);
     uint64_t updates = 0;
+    uint64_t pictures = 0;
+    Run run;
     session.on_frame = [&](const emu::Machine&, uint64_t frame, std::string_view bytes) {
+        // A sixel picture goes in pieces: each begins with its cursor move.
+        const bool picture = bytes.starts_with("\x1b[");
+        if (type.picture == host::term::Picture::sixel && picture) {
+            run.picture_bytes.push_back(0);
+        }
+        if (!run.picture_bytes.empty()) {
+            run.picture_bytes.back() += bytes.size();
+        }
         if (frame >= fireworks && !bytes.empty()) {
             ++updates;
+            pictures += picture ? 1 : 0;
         }
     };
     session.run(show_pc::Settings{});
     std::vector<uint32_t> times = session.stats().encode_ns;
     std::sort(times.begin(), times.end());
-    Run run;
     run.median_ms = times[times.size() / 2] / 1e6;
     run.p99_ms = times[times.size() * 99 / 100] / 1e6;
     run.bytes_a_second = static_cast<double>(line.sent().size()) / seconds;
-    run.updates_a_second = static_cast<double>(updates) / (seconds - 4.0);
+    run.updates_a_second =
+        static_cast<double>(type.picture == host::term::Picture::sixel ? pictures : updates) /
+        (seconds - 4.0);
     return run;
 }
 
@@ -89,6 +103,14 @@ int main(int argc, char** argv) {
         const Run slow = play(type, seconds, 115200);
         std::printf("| %s | %.3f ms | %.3f ms | %.0f | %.1f | %.0f |\n", type.name, free.median_ms,
                     free.p99_ms, free.bytes_a_second, slow.updates_a_second, slow.bytes_a_second);
+        if (type.picture == host::term::Picture::sixel) {
+            std::vector<size_t> sizes = free.picture_bytes;
+            std::sort(sizes.begin(), sizes.end());
+            if (!sizes.empty()) {
+                std::printf("sixel: %zu pictures with no limit, median %zu bytes, largest %zu\n",
+                            sizes.size(), sizes[sizes.size() / 2], sizes.back());
+            }
+        }
     }
     return 0;
 }

@@ -55,14 +55,14 @@ bool utf8_locale() {
     return false;
 }
 
-Choice choose_type(const TerminalAnswer& answer, bool door_says_ansi, bool utf8) {
+Choice choose_type(const TerminalAnswer& answer, bool door_says_ansi, bool utf8, uint64_t baud) {
     if (answer.syncterm) {
         return {TerminalType::ansi, true};
     }
     if (door_says_ansi || !answer.answered) {
         return {TerminalType::ansi, false};
     }
-    if (answer.sixel) {
+    if (answer.sixel && (baud == 0 || baud >= kSixelLeastBaud)) {
         return {TerminalType::sixel, false};
     }
     // A terminal that answers as a VT is a modern one where the locale is
@@ -145,7 +145,7 @@ Ended play(show_pc::Settings settings, TerminalType type, uint64_t baud, bool do
         if (asked == STDIN_FILENO) {
             config.keys_before = answer.keys;  // keys from the tty of the show's input only
         }
-        const term::Choice choice = term::choose_type(answer, door_says_ansi, term::utf8_locale());
+        const term::Choice choice = term::choose_type(answer, door_says_ansi, term::utf8_locale(), baud);
         type = choice.type;
         if (choice.palette) {
             config.colours = term::Colours::ansi_palette;

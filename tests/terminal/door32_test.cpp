@@ -215,6 +215,7 @@ TEST(TerminalAnswers, TheTypeFollowsTheAnswerTheDropFileAndTheLocale) {
         bool utf8;
         TerminalType type;
         bool palette;
+        uint64_t baud = 0;
     };
     const Case cases[] = {
         {"nothing answers", none, false, true, TerminalType::ansi, false},
@@ -225,9 +226,14 @@ TEST(TerminalAnswers, TheTypeFollowsTheAnswerTheDropFileAndTheLocale) {
         {"a VT through a door", vt, true, true, TerminalType::ansi, false},
         {"sixel", sixel, false, false, TerminalType::sixel, false},
         {"sixel through a door", sixel, true, true, TerminalType::ansi, false},
+        {"sixel on a line that carries a picture a second", sixel, false, false, TerminalType::sixel, false,
+         host::term::kSixelLeastBaud},
+        {"sixel on a slower line, a UTF-8 locale", sixel, false, true, TerminalType::utf8, false,
+         host::term::kSixelLeastBaud - 1},
+        {"sixel on a 9600 bps line", sixel, false, false, TerminalType::ansi, false, 9600},
     };
     for (const Case& c : cases) {
-        const host::term::Choice choice = host::term::choose_type(c.answer, c.door, c.utf8);
+        const host::term::Choice choice = host::term::choose_type(c.answer, c.door, c.utf8, c.baud);
         EXPECT_EQ(choice.type, c.type) << c.name;
         EXPECT_EQ(choice.palette, c.palette) << c.name;
     }
