@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <vector>
 
 namespace host::term {
 
@@ -165,6 +166,56 @@ RawMode::~RawMode() {
     restore();
 }
 
+namespace {
+
+std::vector<int> parameters(std::string_view list) {
+    std::vector<int> values;
+    int value = 0;
+    for (const char c : list) {
+        if (c == ';') {
+            values.push_back(value);
+            value = 0;
+        } else if (value < 1000000) {
+            value = value * 10 + (c - '0');
+        }
+    }
+    values.push_back(value);
+    return values;
+}
+
+void take_answer(std::string_view reply, TerminalAnswer& answer) {
+    const char kind = reply[2];
+    const char final = reply.back();
+    const bool prefixed = kind == '?' || kind == '>' || kind == '=';
+    const std::string_view list = reply.substr(prefixed ? 3 : 2, reply.size() - (prefixed ? 4 : 3));
+    const std::vector<int> values = parameters(list);
+    if (final == 't') {
+        if (values.size() == 3 && values[0] == 4) {
+            answer.size.text_height = values[1];
+            answer.size.text_width = values[2];
+        } else if (values.size() == 3 && values[0] == 6) {
+            answer.size.cell_height = values[1];
+            answer.size.cell_width = values[2];
+        } else if (values.size() == 3 && values[0] == 8) {
+            answer.size.rows = values[1];
+            answer.size.columns = values[2];
+        }
+        return;
+    }
+    answer.answered = true;
+    if (kind == '=' && list.starts_with("67;84;101;114;109")) {
+        answer.syncterm = true;
+    }
+    if (kind == '?') {
+        // The attributes after the class: 4 is sixel graphics.
+        for (size_t k = 1; k < values.size(); ++k) {
+            answer.sixel = answer.sixel || values[k] == 4;
+        }
+    }
+}
+
+}  // namespace
+
 std::string AnswerFilter::feed(std::string_view bytes, TerminalAnswer* answer) {
     std::string keys;
     pending_.append(bytes);
@@ -174,21 +225,25 @@ std::string AnswerFilter::feed(std::string_view bytes, TerminalAnswer* answer) {
             keys += pending_[k++];
             continue;
         }
-        // ESC [ then ? > or =, then digits and semicolons, then c.
+        // ESC [, then ? > or = (for c only), then digits and semicolons,
+        // then c or t.
         size_t end = k + 1;
         bool complete = false;
         bool matches = true;
+        bool prefixed = false;
         if (end < pending_.size()) {
             matches = pending_[end] == '[';
             ++end;
         }
         if (matches && end < pending_.size()) {
-            matches = pending_[end] == '?' || pending_[end] == '>' || pending_[end] == '=';
+            const char c = pending_[end];
+            prefixed = c == '?' || c == '>' || c == '=';
+            matches = prefixed || (c >= '0' && c <= '9');
             ++end;
         }
         while (matches && end < pending_.size()) {
             const char c = pending_[end];
-            if (c == 'c') {
+            if (c == 'c' || (c == 't' && !prefixed)) {
                 complete = true;
                 ++end;
                 break;
@@ -207,37 +262,15 @@ std::string AnswerFilter::feed(std::string_view bytes, TerminalAnswer* answer) {
             continue;
         }
         const std::string_view reply(pending_.data() + k, end - k);
-        const char kind = reply[2];
-        if (kind == '>') {
-            secondary_ = true;
-        } else {
-            primary_ = true;
+        if (reply.back() == 'c') {
+            if (reply[2] == '>') {
+                secondary_ = true;
+            } else {
+                primary_ = true;
+            }
         }
         if (answer != nullptr) {
-            answer->answered = true;
-            if (kind == '=' && reply.substr(3).starts_with("67;84;101;114;109")) {
-                answer->syncterm = true;
-            }
-            if (kind == '?') {
-                // The attributes after the class: 4 is sixel graphics.
-                std::string_view list = reply.substr(3, reply.size() - 4);
-                size_t at = 0;
-                int index = 0;
-                while (at <= list.size()) {
-                    const size_t semi = list.find(';', at);
-                    const std::string_view item =
-                        list.substr(at, semi == std::string_view::npos ? std::string_view::npos
-                                                                       : semi - at);
-                    if (index > 0 && item == "4") {
-                        answer->sixel = true;
-                    }
-                    ++index;
-                    if (semi == std::string_view::npos) {
-                        break;
-                    }
-                    at = semi + 1;
-                }
-            }
+            take_answer(reply, *answer);
         }
         k = end;
     }
@@ -251,10 +284,12 @@ std::string AnswerFilter::flush() {
     return keys;
 }
 
-TerminalAnswer ask_terminal(Line& line, std::chrono::milliseconds timeout, bool& hung_up) {
+TerminalAnswer ask_terminal(Line& line, std::chrono::milliseconds timeout, bool& hung_up,
+                            bool size_only) {
     TerminalAnswer answer;
     hung_up = false;
-    if (!line.send("\x1b[c\x1b[>c")) {
+    const char* const sizes = "\x1b[14t\x1b[16t\x1b[18t";
+    if (!line.send(std::string(sizes) + (size_only ? "\x1b[c" : "\x1b[c\x1b[>c"))) {
         hung_up = true;
         return answer;
     }
@@ -271,7 +306,7 @@ TerminalAnswer ask_terminal(Line& line, std::chrono::milliseconds timeout, bool&
             hung_up = true;
             break;
         }
-        if (filter.primary_seen() && filter.secondary_seen()) {
+        if (filter.primary_seen() && (size_only || filter.secondary_seen())) {
             break;
         }
         if ((filter.primary_seen() || filter.secondary_seen()) && until == deadline) {

@@ -46,7 +46,14 @@ double bytes_per_frame(uint64_t baud) {
 }
 
 Session::Session(Line& line, SessionConfig config)
-    : line_(line), config_(std::move(config)), encoder_(config_.colours, config_.utf8) {}
+    : line_(line), config_(std::move(config)), encoder_(config_.colours, config_.utf8) {
+    encoder_.set_origin(config_.layout.row, config_.layout.column);
+    picture_place_ = "\x1b[" + std::to_string(config_.layout.row + 1) + ";" +
+                     std::to_string(config_.layout.column + 1) + "H";
+    if (config_.layout.row == 0 && config_.layout.column == 0) {
+        picture_place_ = "\x1b[H";
+    }
+}
 
 bool Session::send(std::string_view bytes) {
     if (gone_) {
@@ -95,7 +102,8 @@ std::string Session::sixel_piece(emu::Machine& machine) {
             return std::string();
         }
         // The picture of this moment, once the one before has gone.
-        image_rest_ = "\x1b[H" + sixel_image(screen);
+        image_rest_ = picture_place_ +
+                      sixel_image(screen, config_.layout.picture_width, config_.layout.picture_height);
         last_image_ = std::move(screen);
         ++stats_.pictures;
     }

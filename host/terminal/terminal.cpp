@@ -1,6 +1,7 @@
 #include "host/terminal/terminal.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "files/interrupt.h"
 #include "host/terminal/private/choice.h"
 #include "host/terminal/private/door32.h"
+#include "host/terminal/private/layout.h"
 #include "host/terminal/private/line.h"
 #include "host/terminal/private/session.h"
 
@@ -106,6 +108,23 @@ void count_from_start(show_pc::Settings& settings, std::vector<double> ends) {
     }
 }
 
+// What the tty's window size tells: its rows and columns (the kernel's
+// count wins over an answer: some terminals answer CSI 18 t with the two
+// swapped), and its pixels where the terminal did not answer them.
+void window_size(term::TerminalSize& size) {
+    winsize window{};
+    if (isatty(STDOUT_FILENO) == 0 || ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0 ||
+        window.ws_row == 0 || window.ws_col == 0) {
+        return;
+    }
+    size.rows = window.ws_row;
+    size.columns = window.ws_col;
+    if (size.text_width <= 0 && size.cell_width <= 0 && window.ws_xpixel > 0 && window.ws_ypixel > 0) {
+        size.text_width = window.ws_xpixel;
+        size.text_height = window.ws_ypixel;
+    }
+}
+
 Ended failed_write(const term::FdLine& line) {
     std::cerr << "advert: the show cannot be written to the caller's line: "
               << std::strerror(line.write_error() != 0 ? line.write_error() : EIO) << '\n';
@@ -124,6 +143,8 @@ Ended play(show_pc::Settings settings, TerminalType type, uint64_t baud, bool do
     term::FdLine line(STDIN_FILENO, STDOUT_FILENO);
 
     term::SessionConfig config;
+    term::TerminalSize size;
+    bool sized = false;  // the terminal was asked its size
     if (type == TerminalType::ask && !in_tty && out_tty && asked < 0) {
         // No answer can be read: what can be known chooses.
         type = !door_says_ansi && term::utf8_locale() ? TerminalType::utf8 : TerminalType::ansi;
@@ -145,6 +166,8 @@ Ended play(show_pc::Settings settings, TerminalType type, uint64_t baud, bool do
         if (asked == STDIN_FILENO) {
             config.keys_before = answer.keys;  // keys from the tty of the show's input only
         }
+        size = answer.size;
+        sized = true;
         const term::Choice choice = term::choose_type(answer, door_says_ansi, term::utf8_locale(), baud);
         type = choice.type;
         if (choice.palette) {
@@ -164,6 +187,28 @@ Ended play(show_pc::Settings settings, TerminalType type, uint64_t baud, bool do
             config.utf8 = true;
             break;
     }
+    if (type == TerminalType::sixel && !sized && (asked >= 0 || !out_tty)) {
+        // The picture is scaled to the terminal: its size is asked.
+        bool hung_up = false;
+        line.read_from(asked < 0 ? STDIN_FILENO : asked);
+        const term::TerminalAnswer answer = ask_terminal(line, kAnswerTime, hung_up, true);
+        line.read_from(STDIN_FILENO);
+        if (line.write_error() != 0) {
+            return failed_write(line);
+        }
+        if (term::signal_noted()) {
+            return {0, files::pending_signal()};
+        }
+        if (hung_up) {
+            return {0, 0};
+        }
+        if (asked == STDIN_FILENO) {
+            config.keys_before = answer.keys;
+        }
+        size = answer.size;
+    }
+    window_size(size);
+    config.layout = type == TerminalType::sixel ? term::sixel_layout(size) : term::cells_layout(size);
     config.baud = baud;
     count_from_start(settings, ends);
 

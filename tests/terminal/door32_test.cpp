@@ -12,6 +12,7 @@
 #include "host/terminal/private/choice.h"
 #include "host/terminal/private/door32.h"
 #include "host/terminal/private/fake_line.h"
+#include "host/terminal/private/layout.h"
 #include "host/terminal/private/line.h"
 #include "host/terminal/terminal.h"
 
@@ -142,9 +143,15 @@ TEST(TerminalAnswers, TheFilterTakesAnswersOutOfTheKeys) {
         bool syncterm;
         bool sixel;
         bool answered;
+        host::term::TerminalSize size{};
     };
     const Case cases[] = {
         {"SyncTERM", {"\x1b[=67;84;101;114;109;1;324c"}, "", true, false, true},
+        {"xterm's size: text area, cell, rows and columns",
+         {"\x1b[4;600;960t\x1b[6;20;10t\x1b[8;30;96t\x1b[?62;4c"}, "", false, true, true, {30, 96, 960, 600, 10, 20}},
+        {"a size alone is no device attributes", {"\x1b[8;25;80t", "x"}, "x", false, false, false, {25, 80, 0, 0, 0, 0}},
+        {"a size split across reads", {"\x1b[4;40", "0;640t"}, "", false, false, false, {0, 0, 640, 400, 0, 0}},
+        {"a CSI t with a prefix is keys", {"\x1b[?8;1;2t"}, "\x1b[?8;1;2t", false, false, false},
         {"xterm as a VT340", {"\x1b[?63;1;2;4;6;9;15;22c\x1b[>41;380;0c"}, "", false, true, true},
         {"a VT100", {"\x1b[?1;2c"}, "", false, false, true},
         {"the class is not an attribute", {"\x1b[?4c"}, "", false, false, true},
@@ -166,6 +173,44 @@ TEST(TerminalAnswers, TheFilterTakesAnswersOutOfTheKeys) {
         EXPECT_EQ(answer.syncterm, c.syncterm) << c.name;
         EXPECT_EQ(answer.sixel, c.sixel) << c.name;
         EXPECT_EQ(answer.answered, c.answered) << c.name;
+        EXPECT_EQ(answer.size.rows, c.size.rows) << c.name;
+        EXPECT_EQ(answer.size.columns, c.size.columns) << c.name;
+        EXPECT_EQ(answer.size.text_width, c.size.text_width) << c.name;
+        EXPECT_EQ(answer.size.text_height, c.size.text_height) << c.name;
+        EXPECT_EQ(answer.size.cell_width, c.size.cell_width) << c.name;
+        EXPECT_EQ(answer.size.cell_height, c.size.cell_height) << c.name;
+    }
+}
+
+TEST(TerminalLayout, TheShowIsCentredAndTheSixelPictureFitsTheTerminalAt4To3) {
+    using host::term::Layout;
+    using host::term::TerminalSize;
+    struct Case {
+        const char* name;
+        TerminalSize size;
+        Layout cells;
+        Layout sixel;
+    };
+    const Case cases[] = {
+        {"nothing known: as the screen is, top left", {}, {}, {}},
+        {"80 x 25 of 8 x 16 pixels (640 x 400)", {25, 80, 640, 400, 8, 16}, {}, {0, 8, 512, 384}},
+        // 960 x 600, a row kept free: 580 high, 773 wide, centred.
+        {"96 x 30 of 10 x 20", {30, 96, 960, 600, 10, 20}, {2, 8}, {0, 9, 773, 580}},
+        {"the cell from the text area and the rows", {30, 96, 960, 600, 0, 0}, {2, 8}, {0, 9, 773, 580}},
+        {"the text area from the cells", {30, 96, 0, 0, 10, 20}, {2, 8}, {0, 9, 773, 580}},
+        {"a wide window: the height sets the size", {50, 200, 1600, 800, 8, 16}, {12, 60}, {0, 34, 1045, 784}},
+        {"smaller than 80 x 25: fitted to 80 x 25 cells", {20, 60, 480, 320, 8, 16}, {}, {0, 8, 512, 384}},
+        {"rows and columns only: no pixels", {40, 100, 0, 0, 0, 0}, {7, 10}, {}},
+    };
+    for (const Case& c : cases) {
+        const Layout cells = host::term::cells_layout(c.size);
+        const Layout sixel = host::term::sixel_layout(c.size);
+        EXPECT_EQ(cells.row, c.cells.row) << c.name;
+        EXPECT_EQ(cells.column, c.cells.column) << c.name;
+        EXPECT_EQ(sixel.row, c.sixel.row) << c.name;
+        EXPECT_EQ(sixel.column, c.sixel.column) << c.name;
+        EXPECT_EQ(sixel.picture_width, c.sixel.picture_width) << c.name;
+        EXPECT_EQ(sixel.picture_height, c.sixel.picture_height) << c.name;
     }
 }
 
@@ -192,7 +237,7 @@ TEST(TerminalAnswers, TheQuestionWaitsNoLongerThanItsTimeout) {
         const host::term::TerminalAnswer answer =
             host::term::ask_terminal(line, milliseconds(1000), hung_up);
         EXPECT_FALSE(hung_up) << c.name;
-        EXPECT_EQ(line.sent(), "\x1b[c\x1b[>c") << c.name;
+        EXPECT_EQ(line.sent(), "\x1b[14t\x1b[16t\x1b[18t\x1b[c\x1b[>c") << c.name;
         EXPECT_EQ(line.now() - host::term::Clock::time_point(), c.waited) << c.name;
         EXPECT_EQ(answer.syncterm, c.syncterm) << c.name;
         EXPECT_EQ(answer.keys, c.keys) << c.name;

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -245,7 +246,7 @@ TEST(TerminalProgram, OverPipesItAsksFallsBackToAnsiAndAKeyEndsIt) {
     advert.type("k");
     EXPECT_EQ(advert.status(), 0);
     const std::string& out = advert.output;
-    EXPECT_EQ(out.rfind("\x1b[c\x1b[>c", 0), 0u);  // it asked
+    EXPECT_EQ(out.rfind("\x1b[14t\x1b[16t\x1b[18t\x1b[c\x1b[>c", 0), 0u);  // it asked
     ASSERT_TRUE(out.ends_with(kRestore));
     EXPECT_EQ(out.find("\xE2\x96"), std::string::npos);  // code page 437: no UTF-8
     test::VtermScreen terminal(true);
@@ -296,24 +297,35 @@ TEST(TerminalProgram, TheShowsClockStartsWithTheProgramNotAfterTheQuestion) {
     EXPECT_TRUE(advert.output.ends_with(kRestore));
 }
 
-// A terminal on a pty: the program's standard output, its input a pipe
-// (as `cat | advert --terminal` in a terminal). The pty answers the
-// question as a VT220-class terminal and any size question it is asked.
-TEST(TerminalProgram, OutputToATtyAndInputFromAPipeAnswersAreNotEchoedAndTheModesComeBack) {
+// A terminal on a pty of its own: the program's standard output, its
+// input the pty too or a pipe (as `cat | advert --terminal` in a
+// terminal). The terminal answers each question it is asked as given.
+struct PtyRun {
+    int status = -1;
+    std::string out;
+    bool modes_back = false;   // the tty's modes and flags as they were
+    bool echoed_cooked = false;  // the tty echoed before the program ran
+};
+
+PtyRun run_on_pty(const std::vector<std::string>& args, bool input_from_pipe,
+                  const std::vector<std::pair<std::string, std::string>>& answers) {
+    PtyRun run;
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(grantpt(master), 0);
+    EXPECT_EQ(unlockpt(master), 0);
     const int tty = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(tty, 0);
+    EXPECT_GE(tty, 0);
+    const winsize window{30, 96, 0, 0};
+    ioctl(tty, TIOCSWINSZ, &window);
     termios before{};
-    ASSERT_EQ(tcgetattr(tty, &before), 0);
-    ASSERT_NE(before.c_lflag & ECHO, 0u);  // cooked, as a shell leaves it
+    EXPECT_EQ(tcgetattr(tty, &before), 0);
+    run.echoed_cooked = (before.c_lflag & ECHO) != 0;
     int in[2];
-    ASSERT_EQ(pipe(in), 0);
+    EXPECT_EQ(pipe(in), 0);
     const pid_t pid = fork();
     if (pid == 0) {
-        dup2(in[0], 0);
+        dup2(input_from_pipe ? in[0] : tty, 0);
         dup2(tty, 1);
         close(in[0]);
         close(in[1]);
@@ -321,58 +333,102 @@ TEST(TerminalProgram, OutputToATtyAndInputFromAPipeAnswersAreNotEchoedAndTheMode
         close(tty);
         setenv("LC_ALL", "C.UTF-8", 1);
         setenv("TERM", "xterm", 1);
-        execl(ADVERT_BINARY, ADVERT_BINARY, "--terminal", "--end-after", "4", nullptr);
+        std::vector<char*> argv = {const_cast<char*>(ADVERT_BINARY)};
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(ADVERT_BINARY, argv.data());
         _exit(127);
     }
     close(in[0]);
-    std::string out;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int raw = 0;
-    bool answered = false;
-    while (std::chrono::steady_clock::now() < until) {
+    size_t asked = 0;  // how far the output has been looked through for questions
+    bool ended = false;
+    for (;;) {
         pollfd watch{master, POLLIN, 0};
-        if (poll(&watch, 1, 20) > 0) {
+        if (poll(&watch, 1, ended ? 50 : 20) > 0) {
             char buffer[65536];
             const ssize_t got = read(master, buffer, sizeof buffer);
             if (got > 0) {
-                out.append(buffer, static_cast<size_t>(got));
+                run.out.append(buffer, static_cast<size_t>(got));
+                continue;
             }
         }
-        if (!answered && out.find("\x1b[c\x1b[>c") != std::string::npos) {
-            const std::string answer = "\x1b[?62;22c\x1b[>1;10;0c";
-            EXPECT_EQ(write(master, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
-            answered = true;
-        }
-        if (waitpid(pid, &raw, WNOHANG) == pid) {
+        if (ended || std::chrono::steady_clock::now() > until) {
             break;
         }
-    }
-    pollfd watch{master, POLLIN, 0};
-    while (poll(&watch, 1, 50) > 0) {
-        char buffer[65536];
-        const ssize_t got = read(master, buffer, sizeof buffer);
-        if (got <= 0) {
-            break;
+        // Each question answered once, in the order asked.
+        for (size_t at = run.out.find("\x1b[", asked); at != std::string::npos && at < run.out.size();
+             at = run.out.find("\x1b[", at + 1)) {
+            for (const auto& [question, answer] : answers) {
+                if (run.out.compare(at, question.size(), question) == 0) {
+                    EXPECT_EQ(write(master, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+                }
+            }
+            asked = at + 1;
         }
-        out.append(buffer, static_cast<size_t>(got));
+        ended = waitpid(pid, &raw, WNOHANG) == pid;
     }
-    ASSERT_TRUE(WIFEXITED(raw)) << "still running";
-    EXPECT_EQ(WEXITSTATUS(raw), 0);
-    EXPECT_TRUE(answered);
-    // The answers were read, not echoed (as ^[[?62;22c or as they are).
-    EXPECT_EQ(out.find("62;22c"), std::string::npos);
-    // Read: a VT answered, the locale is UTF-8: utf8's half blocks.
-    EXPECT_NE(out.find("\xE2\x96"), std::string::npos);
-    EXPECT_TRUE(out.ends_with("\x1b[?1049l")) << "not put back";
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &raw, 0);
+    }
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     termios after{};
-    ASSERT_EQ(tcgetattr(tty, &after), 0);
-    EXPECT_EQ(after.c_lflag, before.c_lflag);
-    EXPECT_EQ(after.c_iflag, before.c_iflag);
-    EXPECT_EQ(after.c_oflag, before.c_oflag);
-    EXPECT_EQ(fcntl(tty, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ(tcgetattr(tty, &after), 0);
+    run.modes_back = after.c_lflag == before.c_lflag && after.c_iflag == before.c_iflag &&
+                     after.c_oflag == before.c_oflag && (fcntl(tty, F_GETFL) & O_NONBLOCK) == 0;
     close(in[1]);
     close(tty);
     close(master);
+    return run;
+}
+
+const std::vector<std::pair<std::string, std::string>> kVtAnswers = {
+    {"\x1b[c", "\x1b[?62;22c"}, {"\x1b[>c", "\x1b[>1;10;0c"}};
+
+TEST(TerminalProgram, OutputToATtyAndInputFromAPipeAnswersAreNotEchoedAndTheModesComeBack) {
+    const PtyRun run = run_on_pty({"--terminal", "--end-after", "4"}, true, kVtAnswers);
+    EXPECT_TRUE(run.echoed_cooked);  // as a shell leaves it
+    EXPECT_EQ(run.status, 0);
+    // The answers were read, not echoed (as ^[[?62;22c or as they are).
+    EXPECT_EQ(run.out.find("62;22c"), std::string::npos);
+    // Read: a VT answered, the locale is UTF-8: utf8's half blocks.
+    EXPECT_NE(run.out.find("\xE2\x96"), std::string::npos);
+    EXPECT_TRUE(run.out.ends_with("\x1b[?1049l")) << "not put back";
+    EXPECT_TRUE(run.modes_back);
+}
+
+// A terminal of 96 x 30 cells of 10 x 20 pixels that shows sixel: the
+// picture scaled to it at 4:3 (773 x 580, a row kept free) and centred.
+TEST(TerminalProgram, TheSixelPictureFitsATerminalThatSaysItsSize) {
+    std::vector<std::pair<std::string, std::string>> answers = {
+        {"\x1b[c", "\x1b[?63;1;2;4;6;9;15;22c"}, {"\x1b[>c", "\x1b[>41;380;0c"},
+        {"\x1b[14t", "\x1b[4;600;960t"}, {"\x1b[16t", "\x1b[6;20;10t"}, {"\x1b[18t", "\x1b[8;30;96t"}};
+    for (const bool asked : {true, false}) {
+        std::vector<std::string> args = {"--terminal", "--end-after", "4"};
+        if (!asked) {
+            args.insert(args.end(), {"--terminal-type", "sixel"});
+        }
+        const PtyRun run = run_on_pty(args, false, answers);
+        EXPECT_EQ(run.status, 0) << asked;
+        EXPECT_TRUE(run.modes_back) << asked;
+        const size_t start = run.out.find("\x1b[1;10H\x1bP");
+        ASSERT_NE(start, std::string::npos) << asked << ": no picture at row 1, column 10";
+        const size_t end = run.out.find("\x1b\\", start);
+        ASSERT_NE(end, std::string::npos) << asked;
+        char folder[] = "/tmp/advert-pty-sixel-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        const std::string six = std::string(folder) + "/picture.six";
+        std::ofstream(six, std::ios::binary) << run.out.substr(start + 7, end + 2 - start - 7);
+        const std::string size_file = std::string(folder) + "/size";
+        const std::string command = "identify -format %wx%h " + six + " > " + size_file;
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(slurp(size_file), "773x580") << asked;
+        fs::remove_all(folder);
+    }
 }
 
 // tmux: a terminal of 80 x 25 on a server of the test's own.

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "files/interrupt.h"
+#include "host/terminal/private/layout.h"
 
 namespace host::term {
 
@@ -108,20 +109,27 @@ private:
 };
 
 // What the terminal said it is, from its answers to the device-attributes
-// queries CSI c and CSI > c.
+// queries CSI c and CSI > c, and its size from CSI 14 t (the text area in
+// pixels: CSI 4 ; height ; width t), CSI 16 t (a cell: CSI 6 ; height ;
+// width t) and CSI 18 t (CSI 8 ; rows ; columns t).
 struct TerminalAnswer {
-    bool answered = false;  // any answer
+    bool answered = false;  // any answer to CSI c or CSI > c
     bool syncterm = false;  // CSI = 67;84;101;114;109;... c ("CTerm")
     bool sixel = false;     // primary attribute 4
+    TerminalSize size;
     std::string keys;       // what came that was no answer: keys typed meanwhile
 };
 
-// The queries, written out; the answers read for up to `timeout` (less
-// once both have come).
-TerminalAnswer ask_terminal(Line& line, std::chrono::milliseconds timeout, bool& hung_up);
+// The size questions, then the device attributes, written out (a terminal
+// answers in order, so the size has come once the attributes have); the
+// answers read for up to `timeout` (less once both attributes have come).
+// size_only: only the size, then CSI c as the mark of its end.
+TerminalAnswer ask_terminal(Line& line, std::chrono::milliseconds timeout, bool& hung_up,
+                            bool size_only = false);
 
-// Reads answers out of what came in; what is left is keys. Holds an
-// answer cut short by the end of a read until the rest comes.
+// Reads answers (CSI ? > or = ... c, CSI digits ; ... t) out of what came
+// in; what is left is keys. Holds an answer cut short by the end of a read
+// until the rest comes.
 class AnswerFilter {
 public:
     // Returns the keys among the bytes.

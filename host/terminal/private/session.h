@@ -13,6 +13,7 @@
 
 #include "emu/machine.h"
 #include "host/terminal/private/encoder.h"
+#include "host/terminal/private/layout.h"
 #include "host/terminal/private/line.h"
 #include "show_pc/run_show.h"
 
@@ -24,6 +25,8 @@ struct SessionConfig {
     Picture picture = Picture::cells;
     Colours colours = Colours::ansi16;
     bool utf8 = false;
+    // Where the show stands on the terminal (the sixel picture's size).
+    Layout layout;
     // The line's speed in bits a second, ten bits a byte; 0: no limit.
     uint64_t baud = 0;
     // Keys that came before the show (while the terminal was asked).
@@ -95,6 +98,7 @@ private:
     bool input_ended_ = false;
     bool signalled_ = false;
     std::optional<emu::Screen> last_image_;
+    std::string picture_place_;  // the cursor move before a sixel picture
     std::string image_rest_;  // what is still to go of the sixel picture in flight
 };
 
