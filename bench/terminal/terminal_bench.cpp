@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "emu/vga_timing.h"
@@ -28,6 +29,7 @@ struct Type {
     host::term::Picture picture;
     Colours colours;
     bool utf8;
+    host::term::Layout layout{};
 };
 
 struct Run {
@@ -47,6 +49,7 @@ Run play(const Type& type, double seconds, uint64_t baud) {
     config.colours = type.colours;
     config.utf8 = type.utf8;
     config.baud = baud;
+    config.layout = type.layout;
     config.time_encoding = true;
     Session session(line, config);
     const uint64_t fireworks = static_cast<uint64_t>(4.0 * 70.086);
@@ -93,11 +96,13 @@ int main(int argc, char** argv) {
         {"utf8, 256 colours", host::term::Picture::cells, Colours::xterm256, true},
         {"utf8, 24-bit", host::term::Picture::cells, Colours::truecolour, true},
         {"sixel", host::term::Picture::sixel, Colours::ansi16, true},
+        {"sixel, 773 x 580", host::term::Picture::sixel, Colours::ansi16, true, {0, 9, 773, 580}},
     };
     std::printf("%.0f s of the show at the default speed; encode = the frame's rendition and bytes\n",
                 seconds);
     std::printf("| type | encode median | encode 99th %% | bytes/s, no limit | at 115200: updates/s | at 115200: bytes/s |\n");
     std::printf("|---|---|---|---|---|---|\n");
+    std::string notes;
     for (const Type& type : types) {
         const Run free = play(type, seconds, 0);
         const Run slow = play(type, seconds, 115200);
@@ -107,10 +112,13 @@ int main(int argc, char** argv) {
             std::vector<size_t> sizes = free.picture_bytes;
             std::sort(sizes.begin(), sizes.end());
             if (!sizes.empty()) {
-                std::printf("sixel: %zu pictures with no limit, median %zu bytes, largest %zu\n",
-                            sizes.size(), sizes[sizes.size() / 2], sizes.back());
+                char note[160];
+                std::snprintf(note, sizeof note, "%s: %zu pictures with no limit, median %zu bytes, largest %zu\n",
+                              type.name, sizes.size(), sizes[sizes.size() / 2], sizes.back());
+                notes += note;
             }
         }
     }
+    std::printf("%s", notes.c_str());
     return 0;
 }
