@@ -71,8 +71,14 @@ std::string sixel_image(const emu::Screen& screen, int width, int height) {
     }
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
     unsigned char* out_row = pixels.data();
+    size_t last_y = SIZE_MAX;
     for (int y = 0; y < height; ++y, out_row += width) {
         const size_t from_y = static_cast<size_t>((2 * int64_t{y} + 1) * screen.height / (2 * int64_t{height}));
+        if (from_y == last_y) {
+            std::copy(out_row - width, out_row, out_row);  // the row above, again
+            continue;
+        }
+        last_y = from_y;
         const uint8_t* row = screen.pixels.data() + from_y * static_cast<size_t>(screen.width);
         for (int x = 0; x < width; ++x) {
             out_row[x] = static_cast<unsigned char>(number[row[from_x[static_cast<size_t>(x)]]]);
