@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
-#include <optional>
-#include <vector>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "emu/vga_timing.h"
 #include "files/interrupt.h"
@@ -131,6 +131,30 @@ Ended failed_write(const term::FdLine& line) {
     return {1, 0};
 }
 
+// The terminal asked on the tty `asked` (-1: the caller's line); nothing,
+// with how the program ends, when the question found the line gone, a
+// signal or the end of input (nobody to show the show to).
+std::optional<term::TerminalAnswer> question(term::FdLine& line, int asked, bool size_only,
+                                             Ended& ended) {
+    bool hung_up = false;
+    line.read_from(asked < 0 ? STDIN_FILENO : asked);
+    term::TerminalAnswer answer = ask_terminal(line, kAnswerTime, hung_up, size_only);
+    line.read_from(STDIN_FILENO);
+    if (line.write_error() != 0) {
+        ended = failed_write(line);
+        return std::nullopt;
+    }
+    if (term::signal_noted()) {
+        ended = {0, files::pending_signal()};
+        return std::nullopt;
+    }
+    if (hung_up) {
+        ended = {0, 0};
+        return std::nullopt;
+    }
+    return answer;
+}
+
 Ended play(show_pc::Settings settings, TerminalType type, uint64_t baud, bool door_says_ansi,
            const std::vector<double>& ends) {
     term::SignalScope signals;
@@ -150,25 +174,17 @@ Ended play(show_pc::Settings settings, TerminalType type, uint64_t baud, bool do
         type = !door_says_ansi && term::utf8_locale() ? TerminalType::utf8 : TerminalType::ansi;
     }
     if (type == TerminalType::ask) {
-        bool hung_up = false;
-        line.read_from(asked < 0 ? STDIN_FILENO : asked);
-        const term::TerminalAnswer answer = ask_terminal(line, kAnswerTime, hung_up);
-        line.read_from(STDIN_FILENO);
-        if (line.write_error() != 0) {
-            return failed_write(line);
-        }
-        if (term::signal_noted()) {
-            return {0, files::pending_signal()};
-        }
-        if (hung_up) {
-            return {0, 0};  // nobody to show it to
+        Ended ended;
+        const std::optional<term::TerminalAnswer> answer = question(line, asked, false, ended);
+        if (!answer) {
+            return ended;
         }
         if (asked == STDIN_FILENO) {
-            config.keys_before = answer.keys;  // keys from the tty of the show's input only
+            config.keys_before = answer->keys;  // keys from the tty of the show's input only
         }
-        size = answer.size;
+        size = answer->size;
         sized = true;
-        const term::Choice choice = term::choose_type(answer, door_says_ansi, term::utf8_locale(), baud);
+        const term::Choice choice = term::choose_type(*answer, door_says_ansi, term::utf8_locale(), baud);
         type = choice.type;
         if (choice.palette) {
             config.colours = term::Colours::ansi_palette;
@@ -189,23 +205,15 @@ Ended play(show_pc::Settings settings, TerminalType type, uint64_t baud, bool do
     }
     if (type == TerminalType::sixel && !sized && (asked >= 0 || !out_tty)) {
         // The picture is scaled to the terminal: its size is asked.
-        bool hung_up = false;
-        line.read_from(asked < 0 ? STDIN_FILENO : asked);
-        const term::TerminalAnswer answer = ask_terminal(line, kAnswerTime, hung_up, true);
-        line.read_from(STDIN_FILENO);
-        if (line.write_error() != 0) {
-            return failed_write(line);
-        }
-        if (term::signal_noted()) {
-            return {0, files::pending_signal()};
-        }
-        if (hung_up) {
-            return {0, 0};
+        Ended ended;
+        const std::optional<term::TerminalAnswer> answer = question(line, asked, true, ended);
+        if (!answer) {
+            return ended;
         }
         if (asked == STDIN_FILENO) {
-            config.keys_before = answer.keys;
+            config.keys_before = answer->keys;
         }
-        size = answer.size;
+        size = answer->size;
     }
     window_size(size);
     config.layout = type == TerminalType::sixel ? term::sixel_layout(size) : term::cells_layout(size);
