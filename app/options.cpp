@@ -422,7 +422,8 @@ ParseResult parse_options(int argc, char** argv) {
         ->check(CLI::IsMember({"ansi", "utf8", "sixel"}));
     app.add_option("--baud", baud,
                    "The caller's line speed in bits a second, 300 to 100000000: the show\n"
-                   "sends at most a tenth of it in bytes a second, dropping frames")
+                   "sends at most a tenth of it in bytes a second, dropping frames; it wins\n"
+                   "over --door32's")
         ->type_name("N")
         ->check(number_check<int64_t>(300, kMaxBaud, "bits a second " + range_text(300, kMaxBaud) +
                                                          " are"));

@@ -1,10 +1,12 @@
 #include "host/terminal/private/door32.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace host::term {
@@ -12,19 +14,47 @@ namespace host::term {
 namespace {
 
 constexpr int kLinesRead = 10;  // the node number (line 11) is not needed
+// A DOOR32.SYS file is eleven short lines; no board writes one this long.
+constexpr size_t kLongestFile = 4096;
+// The most of a line quoted in a message.
+constexpr size_t kLongestQuote = 40;
 
 struct Field {
     int line;
     const char* what;
     int64_t low;
     int64_t high;
+    const char* range;  // as a message states it
 };
 
-constexpr Field kLineType{1, "the line type (0 local, 1 serial, 2 telnet)", 0, 2};
-constexpr Field kBaud{3, "the line speed in bits a second", 0, 1000000000};
-constexpr Field kMinutes{9, "the minutes left", -100000, 1000000};
-constexpr Field kEmulation{10, "the emulation (0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 Max Graphics)", 0,
-                           4};
+constexpr Field kLineType{1, "the line type", 0, 2, "0 local, 1 serial, 2 telnet"};
+constexpr Field kBaud{3, "the line speed in bits a second", 0, kMostBaud,
+                      "0 for none, or 300 to 100000000"};
+constexpr Field kMinutes{9, "the minutes left", 0, 2147483647, "0 to 2147483647"};
+constexpr Field kEmulation{10, "the emulation", 0, 4,
+                           "0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 Max Graphics"};
+
+// The text as a message may show it: control bytes and bytes above ASCII
+// as \xHH (never raw onto the caller's terminal), a long line cut short.
+std::string quoted(std::string_view text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (k == kLongestQuote) {
+            out += "...";
+            break;
+        }
+        const auto c = static_cast<unsigned char>(text[k]);
+        if (c < 0x20 || c >= 0x7F || c == '\\') {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
 
 int64_t number(const std::vector<std::string_view>& lines, const Field& field,
                const std::string& name) {
@@ -37,26 +67,38 @@ int64_t number(const std::vector<std::string_view>& lines, const Field& field,
     }
     int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-        value < field.low || value > field.high) {
-        throw DoorFileError(name + ":" + std::to_string(field.line) + ": \"" + std::string(text) +
-                            "\" is not " + field.what + "; is it a DOOR32.SYS file?");
+    const bool in_range = value >= field.low && value <= field.high &&
+                          (&field != &kBaud || value == 0 || value >= kLeastBaud);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !in_range) {
+        throw DoorFileError(name + ":" + std::to_string(field.line) + ": " + quoted(text) +
+                            " is not " + field.what + " (" + field.range +
+                            "); is it a DOOR32.SYS file?");
     }
     return value;
 }
 
+// Closes the file however the reading ends.
+struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+};
+
 }  // namespace
 
 DoorFile parse_door32(std::string_view text, const std::string& name) {
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);  // a UTF-8 byte-order mark
+    }
+    // Lines end CR LF, LF or CR.
     std::vector<std::string_view> lines;
     while (!text.empty() && lines.size() < kLinesRead) {
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
+        const size_t end = text.find_first_of("\r\n");
+        lines.push_back(text.substr(0, end));
+        if (end == std::string_view::npos) {
+            break;
         }
-        lines.push_back(line);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        const size_t next = text.substr(end, 2) == "\r\n" ? end + 2 : end + 1;
+        text.remove_prefix(next);
     }
     if (lines.size() < kLinesRead) {
         throw DoorFileError(name + ":" + std::to_string(lines.size() + 1) + ": the file ends after " +
@@ -72,16 +114,46 @@ DoorFile parse_door32(std::string_view text, const std::string& name) {
 }
 
 DoorFile read_door32(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const std::string kind = "a drop file is the DOOR32.SYS text file a board writes";
+    // Not waiting on a FIFO's writer: it is refused once opened.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         throw DoorFileError(path + ": cannot read the drop file: " + std::strerror(errno));
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        throw DoorFileError(path + ": cannot read the drop file");
+    const Closer closer{fd};
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        throw DoorFileError(path + ": cannot read the drop file: " + std::strerror(errno));
     }
-    return parse_door32(text.str(), path);
+    if (S_ISDIR(info.st_mode)) {
+        throw DoorFileError(path + ": is a folder; " + kind);
+    }
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
+        throw DoorFileError(path + ": is a device; " + kind);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw DoorFileError(path + ": is a pipe or a socket, not a file; " + kind);
+    }
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw DoorFileError(path + ": cannot read the drop file: " + std::strerror(errno));
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<size_t>(got));
+        if (bytes.size() > kLongestFile) {
+            throw DoorFileError(path + ": longer than " + std::to_string(kLongestFile) +
+                                " bytes; a DOOR32.SYS file is eleven short lines");
+        }
+    }
+    return parse_door32(bytes, path);
 }
 
 }  // namespace host::term

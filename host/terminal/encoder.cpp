@@ -200,8 +200,9 @@ std::string CellEncoder::start() {
     out += "\x1b[2J\x1b[H";
     shown_.fill(blank_cell(colours_));
     pen_known_ = false;
-    cursor_row_ = 0;
-    cursor_column_ = 0;
+    const bool home = origin_row_ == 0 && origin_column_ == 0;
+    cursor_row_ = home ? 0 : -1;
+    cursor_column_ = home ? 0 : -1;
     next_cell_ = 0;
     palette_sent_ = false;
     return out;
@@ -327,14 +328,14 @@ void CellEncoder::append_cell(std::string& out, int row, int column, const TermC
                 append_number(out, static_cast<uint32_t>(column - cursor_column_));
             }
             out += 'C';
-        } else if (row == 0 && column == 0) {
+        } else if (row + origin_row_ == 0 && column + origin_column_ == 0) {
             out += "\x1b[H";
         } else {
             out += "\x1b[";
-            append_number(out, static_cast<uint32_t>(row + 1));
-            if (column > 0) {
+            append_number(out, static_cast<uint32_t>(row + origin_row_ + 1));
+            if (column + origin_column_ > 0) {
                 out += ';';
-                append_number(out, static_cast<uint32_t>(column + 1));
+                append_number(out, static_cast<uint32_t>(column + origin_column_ + 1));
             }
             out += 'H';
         }

@@ -1,23 +1,27 @@
 #include "host/terminal/private/line.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <algorithm>
+#include <vector>
 
 namespace host::term {
 
 namespace {
 
-timespec until_now(Clock::time_point until) {
-    const auto left = until - Clock::now();
-    if (left <= Clock::duration::zero()) {
-        return timespec{0, 0};
+// The longest a poll sleeps at a time: a signal that comes just before a
+// poll is found this soon.
+constexpr std::chrono::milliseconds kLongestSleep{50};
+
+int poll_ms(Clock::time_point until) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+    if (left.count() <= 0) {
+        return 0;
     }
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-    return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    return static_cast<int>(std::min(left, kLongestSleep).count());
 }
 
 // The longest answer kept while its end has not come.
@@ -25,72 +29,117 @@ constexpr size_t kLongestAnswer = 64;
 
 }  // namespace
 
+FdLine::FdLine(int in, int out) : in_(in), out_(out) {
+    const int flags = fcntl(out_, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK) == 0 && fcntl(out_, F_SETFL, flags | O_NONBLOCK) == 0) {
+        out_flags_ = flags;
+    }
+}
+
+FdLine::~FdLine() {
+    if (out_flags_ >= 0) {
+        fcntl(out_, F_SETFL, out_flags_);
+    }
+}
+
+void FdLine::read_from(int in) {
+    in_ = in;
+    ended_ = false;
+}
+
+bool FdLine::push() {
+    while (written_ < queue_.size()) {
+        const ssize_t put = write(out_, queue_.data() + written_, queue_.size() - written_);
+        if (put > 0) {
+            written_ += static_cast<size_t>(put);
+            continue;
+        }
+        if (put < 0 && errno == EINTR) {
+            if (signal_noted()) {
+                return true;
+            }
+            continue;
+        }
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return true;  // the line is full: the rest waits
+        }
+        write_error_ = put < 0 ? errno : EIO;  // EPIPE, EIO, ENOSPC: the caller has gone
+        return false;
+    }
+    queue_.clear();
+    written_ = 0;
+    return true;
+}
+
+bool FdLine::send(std::string_view bytes) {
+    if (write_error_ != 0) {
+        return false;
+    }
+    queue_.append(bytes);
+    return push();
+}
+
+void FdLine::drop_queued() {
+    queue_.clear();
+    written_ = 0;
+}
+
+bool FdLine::flush(Clock::time_point until) {
+    for (;;) {
+        if (write_error_ != 0 || !push()) {
+            return false;
+        }
+        if (queued() == 0) {
+            return true;
+        }
+        if (Clock::now() >= until) {
+            return false;
+        }
+        pollfd watch{out_, POLLOUT, 0};
+        poll(&watch, 1, poll_ms(until));
+    }
+}
+
 Input FdLine::wait(Clock::time_point until) {
     Input input;
-    if (ended_) {
-        input.hung_up = true;
-        return input;
-    }
     for (;;) {
         if (signal_noted()) {
             input.signalled = true;
             return input;
         }
-        pollfd watch{in_, POLLIN, 0};
-        const timespec timeout = until_now(until);
-        const int ready = ppoll(&watch, 1, &timeout, nullptr);
-        if (ready < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        if (write_error_ == 0 && queued() > 0 && !push()) {
+            return input;  // the next send finds the line gone
+        }
+        pollfd watch[2] = {{ended_ ? -1 : in_, POLLIN, 0},
+                           {write_error_ == 0 && queued() > 0 ? out_ : -1, POLLOUT, 0}};
+        const int ready = poll(watch, 2, poll_ms(until));
+        if (ready < 0 && errno != EINTR) {
             ended_ = input.hung_up = true;
             return input;
         }
-        if (ready == 0) {
+        if (ready > 0 && (watch[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            char buffer[4096];
+            const ssize_t got = read(in_, buffer, sizeof buffer);
+            if (got > 0) {
+                input.bytes.assign(buffer, static_cast<size_t>(got));
+                return input;
+            }
+            if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                ended_ = true;  // end of input, or reading failed
+            }
+        }
+        if (ended_) {
+            input.hung_up = true;
             return input;
         }
-        char buffer[4096];
-        const ssize_t got = read(in_, buffer, sizeof buffer);
-        if (got > 0) {
-            input.bytes.assign(buffer, static_cast<size_t>(got));
+        if (Clock::now() >= until) {
             return input;
         }
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
-            continue;
-        }
-        ended_ = input.hung_up = true;  // end of input, or the line failed
-        return input;
     }
-}
-
-bool FdLine::send(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t put = write(out_, bytes.data(), bytes.size());
-        if (put > 0) {
-            bytes.remove_prefix(static_cast<size_t>(put));
-            continue;
-        }
-        if (put < 0 && errno == EINTR) {
-            if (signal_noted()) {
-                return true;  // the show ends; what is left of this frame goes
-            }
-            continue;
-        }
-        if (put < 0 && errno == EAGAIN) {
-            pollfd watch{out_, POLLOUT, 0};
-            if (poll(&watch, 1, -1) < 0 && errno != EINTR) {
-                return false;
-            }
-            continue;
-        }
-        ended_ = true;  // EPIPE, EIO: the caller has gone
-        return false;
-    }
-    return true;
 }
 
 RawMode::RawMode(int fd) : fd_(fd) {
-    if (!isatty(fd) || tcgetattr(fd, &modes_) != 0) {
+    if (fd < 0 || !isatty(fd) || tcgetattr(fd, &modes_) != 0) {
         return;
     }
     saved_ = true;
@@ -117,6 +166,56 @@ RawMode::~RawMode() {
     restore();
 }
 
+namespace {
+
+std::vector<int> parameters(std::string_view list) {
+    std::vector<int> values;
+    int value = 0;
+    for (const char c : list) {
+        if (c == ';') {
+            values.push_back(value);
+            value = 0;
+        } else if (value < 1000000) {
+            value = value * 10 + (c - '0');
+        }
+    }
+    values.push_back(value);
+    return values;
+}
+
+void take_answer(std::string_view reply, TerminalAnswer& answer) {
+    const char kind = reply[2];
+    const char final = reply.back();
+    const bool prefixed = kind == '?' || kind == '>' || kind == '=';
+    const std::string_view list = reply.substr(prefixed ? 3 : 2, reply.size() - (prefixed ? 4 : 3));
+    const std::vector<int> values = parameters(list);
+    if (final == 't') {
+        if (values.size() == 3 && values[0] == 4) {
+            answer.size.text_height = values[1];
+            answer.size.text_width = values[2];
+        } else if (values.size() == 3 && values[0] == 6) {
+            answer.size.cell_height = values[1];
+            answer.size.cell_width = values[2];
+        } else if (values.size() == 3 && values[0] == 8) {
+            answer.size.rows = values[1];
+            answer.size.columns = values[2];
+        }
+        return;
+    }
+    answer.answered = true;
+    if (kind == '=' && list.starts_with("67;84;101;114;109")) {
+        answer.syncterm = true;
+    }
+    if (kind == '?') {
+        // The attributes after the class: 4 is sixel graphics.
+        for (size_t k = 1; k < values.size(); ++k) {
+            answer.sixel = answer.sixel || values[k] == 4;
+        }
+    }
+}
+
+}  // namespace
+
 std::string AnswerFilter::feed(std::string_view bytes, TerminalAnswer* answer) {
     std::string keys;
     pending_.append(bytes);
@@ -126,21 +225,25 @@ std::string AnswerFilter::feed(std::string_view bytes, TerminalAnswer* answer) {
             keys += pending_[k++];
             continue;
         }
-        // ESC [ then ? > or =, then digits and semicolons, then c.
+        // ESC [, then ? > or = (for c only), then digits and semicolons,
+        // then c or t.
         size_t end = k + 1;
         bool complete = false;
         bool matches = true;
+        bool prefixed = false;
         if (end < pending_.size()) {
             matches = pending_[end] == '[';
             ++end;
         }
         if (matches && end < pending_.size()) {
-            matches = pending_[end] == '?' || pending_[end] == '>' || pending_[end] == '=';
+            const char c = pending_[end];
+            prefixed = c == '?' || c == '>' || c == '=';
+            matches = prefixed || (c >= '0' && c <= '9');
             ++end;
         }
         while (matches && end < pending_.size()) {
             const char c = pending_[end];
-            if (c == 'c') {
+            if (c == 'c' || (c == 't' && !prefixed)) {
                 complete = true;
                 ++end;
                 break;
@@ -159,37 +262,15 @@ std::string AnswerFilter::feed(std::string_view bytes, TerminalAnswer* answer) {
             continue;
         }
         const std::string_view reply(pending_.data() + k, end - k);
-        const char kind = reply[2];
-        if (kind == '>') {
-            secondary_ = true;
-        } else {
-            primary_ = true;
+        if (reply.back() == 'c') {
+            if (reply[2] == '>') {
+                secondary_ = true;
+            } else {
+                primary_ = true;
+            }
         }
         if (answer != nullptr) {
-            answer->answered = true;
-            if (kind == '=' && reply.substr(3).starts_with("67;84;101;114;109")) {
-                answer->syncterm = true;
-            }
-            if (kind == '?') {
-                // The attributes after the class: 4 is sixel graphics.
-                std::string_view list = reply.substr(3, reply.size() - 4);
-                size_t at = 0;
-                int index = 0;
-                while (at <= list.size()) {
-                    const size_t semi = list.find(';', at);
-                    const std::string_view item =
-                        list.substr(at, semi == std::string_view::npos ? std::string_view::npos
-                                                                       : semi - at);
-                    if (index > 0 && item == "4") {
-                        answer->sixel = true;
-                    }
-                    ++index;
-                    if (semi == std::string_view::npos) {
-                        break;
-                    }
-                    at = semi + 1;
-                }
-            }
+            take_answer(reply, *answer);
         }
         k = end;
     }
@@ -203,10 +284,12 @@ std::string AnswerFilter::flush() {
     return keys;
 }
 
-TerminalAnswer ask_terminal(Line& line, std::chrono::milliseconds timeout, bool& hung_up) {
+TerminalAnswer ask_terminal(Line& line, std::chrono::milliseconds timeout, bool& hung_up,
+                            bool size_only) {
     TerminalAnswer answer;
     hung_up = false;
-    if (!line.send("\x1b[c\x1b[>c")) {
+    const char* const sizes = "\x1b[14t\x1b[16t\x1b[18t";
+    if (!line.send(std::string(sizes) + (size_only ? "\x1b[c" : "\x1b[c\x1b[>c"))) {
         hung_up = true;
         return answer;
     }
@@ -223,7 +306,7 @@ TerminalAnswer ask_terminal(Line& line, std::chrono::milliseconds timeout, bool&
             hung_up = true;
             break;
         }
-        if (filter.primary_seen() && filter.secondary_seen()) {
+        if (filter.primary_seen() && (size_only || filter.secondary_seen())) {
             break;
         }
         if ((filter.primary_seen() || filter.secondary_seen()) && until == deadline) {

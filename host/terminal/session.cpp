@@ -22,6 +22,9 @@ constexpr std::chrono::milliseconds kKeyPoll{10};
 // What a slow line may save up: one cell with its cursor move and colours
 // must fit, whatever the speed.
 constexpr double kLeastCredit = 64;
+// A sixel picture goes in pieces of up to a quarter second's bytes, so
+// that no second carries more than 1.25 seconds' worth.
+constexpr double kSixelSaved = 0.25;
 
 Clock::duration frame_time(uint64_t frame) {
     return std::chrono::duration_cast<Clock::duration>(
@@ -43,7 +46,14 @@ double bytes_per_frame(uint64_t baud) {
 }
 
 Session::Session(Line& line, SessionConfig config)
-    : line_(line), config_(std::move(config)), encoder_(config_.colours, config_.utf8) {}
+    : line_(line), config_(std::move(config)), encoder_(config_.colours, config_.utf8) {
+    encoder_.set_origin(config_.layout.row, config_.layout.column);
+    picture_place_ = "\x1b[" + std::to_string(config_.layout.row + 1) + ";" +
+                     std::to_string(config_.layout.column + 1) + "H";
+    if (config_.layout.row == 0 && config_.layout.column == 0) {
+        picture_place_ = "\x1b[H";
+    }
+}
 
 bool Session::send(std::string_view bytes) {
     if (gone_) {
@@ -69,12 +79,12 @@ bool Session::take(emu::Machine& machine, const Input& input) {
         machine.press_key(machine.now(), static_cast<uint8_t>(key));
     }
     if (input.hung_up) {
-        gone_ = true;
+        input_ended_ = true;
     }
     if (input.signalled) {
         signalled_ = true;
     }
-    return gone_ || signalled_;
+    return gone_ || input_ended_ || signalled_;
 }
 
 bool Session::end_now(emu::Machine& machine) {
@@ -85,26 +95,57 @@ bool Session::end_now(emu::Machine& machine) {
     return false;  // no more pacing: the rest runs at full speed
 }
 
-std::string Session::draw(emu::Machine& machine) {
-    const bool limited = config_.baud != 0;
-    if (config_.picture == Picture::sixel) {
-        // An image goes whole, when the line has sent the one before it.
+std::string Session::sixel_piece(emu::Machine& machine) {
+    if (image_rest_.empty()) {
         emu::Screen screen = machine.screen();
         if (last_image_ && same_picture(*last_image_, screen)) {
             return std::string();
         }
-        if (limited && credit_ < 0) {
-            ++stats_.frames_held;
-            return std::string();
-        }
-        std::string image = "\x1b[H" + sixel_image(screen);
+        // The picture of this moment, once the one before has gone.
+        image_rest_ = picture_place_ +
+                      sixel_image(screen, config_.layout.picture_width, config_.layout.picture_height);
         last_image_ = std::move(screen);
-        return image;
+        ++stats_.pictures;
+    }
+    size_t piece = image_rest_.size();
+    if (config_.baud != 0) {
+        piece = std::min(piece, static_cast<size_t>(std::max(0.0, credit_)));
+    }
+    if (piece == 0) {
+        ++stats_.frames_held;
+        return std::string();
+    }
+    std::string out = image_rest_.substr(0, piece);
+    image_rest_.erase(0, piece);
+    return out;
+}
+
+std::string Session::draw(emu::Machine& machine) {
+    if (config_.picture == Picture::sixel) {
+        return sixel_piece(machine);
     }
     const TermGrid cells = quantize(render_cells(machine), config_.colours);
     const size_t budget =
-        limited ? static_cast<size_t>(std::max(0.0, credit_)) : SIZE_MAX;
+        config_.baud != 0 ? static_cast<size_t>(std::max(0.0, credit_)) : SIZE_MAX;
     return encoder_.update(cells, emu::dac_rgb(machine.dac()[0]), budget);
+}
+
+std::string Session::closing() {
+    std::string out;
+    if (config_.picture == Picture::cells) {
+        out = encoder_.finish();
+    } else {
+        // ST ends the picture in flight (a lone one is nothing).
+        if (!image_rest_.empty() || line_.queued() > 0) {
+            out = "\x1b\\";
+        }
+        out += "\x1b[0m\x1b[?25h\x1b[2J\x1b[H\x1b[?1049l";
+    }
+    // The end does not wait behind what the line has not taken: the reset
+    // goes next (an ESC ends any sequence cut short).
+    image_rest_.clear();
+    line_.drop_queued();
+    return out;
 }
 
 bool Session::at_frame(emu::Machine& machine, uint64_t frame) {
@@ -135,11 +176,18 @@ bool Session::at_frame(emu::Machine& machine, uint64_t frame) {
     }
     if (config_.baud != 0) {
         const double per_frame = bytes_per_frame(config_.baud);
-        const double most = std::max(per_frame, kLeastCredit);
+        double most = std::max(per_frame, kLeastCredit);
+        if (config_.picture == Picture::sixel) {
+            most = std::max(most, static_cast<double>(config_.baud) / 10.0 * kSixelSaved);
+        }
         credit_ = std::min(credit_ + per_frame, most);
     }
     if (now - due > kFramePeriod) {
         ++stats_.frames_late;  // dropped: the next frame is nearly due
+        return true;
+    }
+    if (line_.queued() > 0) {
+        ++stats_.frames_busy;  // dropped: the line has not taken the one before
         return true;
     }
     const Clock::time_point encode_start = Clock::now();
@@ -194,24 +242,21 @@ int Session::run(const show_pc::Settings& settings) {
     try {
         outcome = show_pc::run_show(settings, hooks);
     } catch (...) {
-        send(encoder_.finish());
+        send(closing());
+        line_.flush(line_.now() + kResetTime);
         throw;
-    }
-    if (config_.picture == Picture::cells) {
-        send(encoder_.finish());
-    } else {
-        send("\x1b[0m\x1b[?25h\x1b[2J\x1b[H\x1b[?1049l");
     }
     // What the show printed (its messages) is left on the cleared screen,
     // as DOS leaves it, each line ended CR LF.
-    std::string printed;
+    std::string ending = closing();
     for (const char c : outcome.printed) {
         if (c == '\n') {
-            printed += '\r';
+            ending += '\r';
         }
-        printed += c;
+        ending += c;
     }
-    send(printed);
+    send(ending);
+    line_.flush(line_.now() + kResetTime);
     return outcome.status;
 }
 

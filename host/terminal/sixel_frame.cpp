@@ -3,6 +3,7 @@
 #include <sixel.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -27,7 +28,7 @@ void check(SIXELSTATUS status, const char* what) {
 
 }  // namespace
 
-std::string sixel_image(const emu::Screen& screen) {
+std::string sixel_image(const emu::Screen& screen, int width, int height) {
     std::string out;
     sixel_output_t* output = nullptr;
     check(sixel_output_new(&output, append_output, &out, nullptr), "make its output");
@@ -59,12 +60,31 @@ std::string sixel_image(const emu::Screen& screen) {
                                                                             sixel_dither_unref);
     sixel_dither_set_palette(dither, palette);
     sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
-    std::vector<unsigned char> pixels(screen.pixels.size());
-    for (size_t k = 0; k < pixels.size(); ++k) {
-        pixels[k] = static_cast<unsigned char>(number[screen.pixels[k]]);
+    if (width <= 0 || height <= 0) {
+        width = screen.width;
+        height = screen.height;
     }
-    check(sixel_encode(pixels.data(), screen.width, screen.height, 8, dither, output),
-          "encode the picture");
+    // Each pixel the screen's pixel under its centre.
+    std::vector<int> from_x(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        from_x[static_cast<size_t>(x)] = static_cast<int>((2 * int64_t{x} + 1) * screen.width / (2 * int64_t{width}));
+    }
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    unsigned char* out_row = pixels.data();
+    size_t last_y = SIZE_MAX;
+    for (int y = 0; y < height; ++y, out_row += width) {
+        const size_t from_y = static_cast<size_t>((2 * int64_t{y} + 1) * screen.height / (2 * int64_t{height}));
+        if (from_y == last_y) {
+            std::copy(out_row - width, out_row, out_row);  // the row above, again
+            continue;
+        }
+        last_y = from_y;
+        const uint8_t* row = screen.pixels.data() + from_y * static_cast<size_t>(screen.width);
+        for (int x = 0; x < width; ++x) {
+            out_row[x] = static_cast<unsigned char>(number[row[from_x[static_cast<size_t>(x)]]]);
+        }
+    }
+    check(sixel_encode(pixels.data(), width, height, 8, dither, output), "encode the picture");
     return out;
 }
 

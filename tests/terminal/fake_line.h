@@ -40,9 +40,26 @@ public:
         if (broken_after_ >= 0 && static_cast<long long>(sent_.size() + bytes.size()) > broken_after_) {
             return false;
         }
+        if (stalled_) {
+            held_.append(bytes);
+            return true;
+        }
         sent_.append(bytes);
         return true;
     }
+    size_t queued() const override { return held_.size(); }
+    void drop_queued() override { held_.clear(); }
+    bool flush(Clock::time_point until) override {
+        if (held_.empty()) {
+            return true;
+        }
+        now_ = std::max(now_, until);  // a stalled line takes nothing, however long
+        return false;
+    }
+
+    // From now on the line takes nothing: what is sent is held.
+    void stall() { stalled_ = true; }
+    const std::string& held() const { return held_; }
 
     // Writes fail once this many bytes would be passed (-1: never).
     void break_after(long long bytes) { broken_after_ = bytes; }
@@ -55,6 +72,8 @@ private:
     Clock::time_point now_{};
     std::string sent_;
     long long broken_after_ = -1;
+    bool stalled_ = false;
+    std::string held_;
 };
 
 }  // namespace host::term

@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,14 +94,36 @@ TEST_F(Scratch, OptionsThatDoNothingWithTheTerminalOrWithoutItAreRefused) {
     }
 }
 
-TEST_F(Scratch, ADropFileOfAPlainAsciiCallerIsOneLine) {
+TEST_F(Scratch, ACallerWhoseTerminalShowsNoColoursIsOneLine) {
     std::ofstream(at("door32.sys"))
         << "2\r\n5\r\n38400\r\nBBS 1.0\r\n1\r\nAnn\r\nAnn\r\n10\r\n30\r\n0\r\n1\r\n";
-    const Outcome outcome = run_advert("--terminal --door32 " + at("door32.sys"), dir.string());
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "advert: " + at("door32.sys") +
-                               " says the caller's terminal shows plain ASCII (emulation 0); the "
-                               "show needs ANSI\n");
+    const struct {
+        const char* term;
+        std::string args;
+        std::string says;  // empty: accepted, the show played
+    } cases[] = {
+        {"xterm", "--terminal --door32 " + at("door32.sys"),
+         at("door32.sys") + " says the caller's terminal shows plain ASCII (emulation 0); the show needs ANSI\n"},
+        {"dumb", "--terminal",
+         "the terminal is TERM=dumb, which shows no colours; the show needs ANSI (--terminal-type chooses a type)\n"},
+        {"unknown", "--terminal",
+         "the terminal is TERM=unknown, which shows no colours; the show needs ANSI (--terminal-type chooses a "
+         "type)\n"},
+        {"dumb", "--terminal --terminal-type ansi", ""},
+    };
+    const char* term = std::getenv("TERM");
+    const std::string kept = term != nullptr ? term : "";
+    for (const auto& c : cases) {
+        setenv("TERM", c.term, 1);
+        const Outcome outcome = run_advert(c.args, dir.string());
+        EXPECT_EQ(outcome.status, c.says.empty() ? 0 : 1) << c.term << " " << c.args;
+        EXPECT_EQ(outcome.err, c.says.empty() ? "" : "advert: " + c.says) << c.term << " " << c.args;
+    }
+    if (term != nullptr) {
+        setenv("TERM", kept.c_str(), 1);
+    } else {
+        unsetenv("TERM");
+    }
 }
 
 // The program on two pipes, as a board hands a door its caller's socket.
@@ -117,6 +142,7 @@ public:
             close(in[1]);
             close(out[0]);
             close(out[1]);
+            setenv("TERM", "xterm", 1);  // a terminal that shows colours, whatever runs the tests
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(ADVERT_BINARY));
             for (const std::string& arg : args) {
@@ -210,7 +236,7 @@ TEST(TerminalProgram, OverPipesItAsksFallsBackToAnsiAndAKeyEndsIt) {
     advert.type("k");
     EXPECT_EQ(advert.status(), 0);
     const std::string& out = advert.output;
-    EXPECT_EQ(out.rfind("\x1b[c\x1b[>c", 0), 0u);  // it asked
+    EXPECT_EQ(out.rfind("\x1b[14t\x1b[16t\x1b[18t\x1b[c\x1b[>c", 0), 0u);  // it asked
     ASSERT_TRUE(out.ends_with(kRestore));
     EXPECT_EQ(out.find("\xE2\x96"), std::string::npos);  // code page 437: no UTF-8
     test::VtermScreen terminal(true);
@@ -224,10 +250,15 @@ TEST(TerminalProgram, EveryEndOverPipes) {
     struct Case {
         const char* name;
         int end;  // 0: hang-up, 1: SIGTERM, 2: the reader goes, 3: SIGHUP
+        int status;
         bool restored;
     };
-    const Case cases[] = {{"hang-up", 0, false}, {"SIGTERM", 1, true}, {"the caller's line breaks", 2, false},
-                          {"SIGHUP", 3, true}};
+    // A signal ends the door as it ends a recording: by the signal, once
+    // the terminal is back; a line that breaks is a failure.
+    const Case cases[] = {{"hang-up", 0, 0, true},
+                          {"SIGTERM", 1, 128 + SIGTERM, true},
+                          {"the caller's line breaks", 2, 1, false},
+                          {"SIGHUP", 3, 128 + SIGHUP, true}};
     for (const Case& c : cases) {
         Piped advert({"--terminal", "--terminal-type", "ansi"});
         advert.read_for(std::chrono::milliseconds(1500));
@@ -237,10 +268,156 @@ TEST(TerminalProgram, EveryEndOverPipes) {
             case 2: advert.stop_reading(); break;
             default: advert.signal(SIGHUP); break;
         }
-        EXPECT_EQ(advert.status(), 0) << c.name;  // no death by SIGPIPE
+        EXPECT_EQ(advert.status(), c.status) << c.name;  // no death by SIGPIPE
         if (c.end != 2) {
             EXPECT_EQ(advert.output.ends_with(kRestore), c.restored) << c.name;
         }
+    }
+}
+
+TEST(TerminalProgram, TheShowsClockStartsWithTheProgramNotAfterTheQuestion) {
+    // Nothing answers over pipes: the question waits its second, and the
+    // show still ends --end-after's seconds after the start.
+    const auto start = std::chrono::steady_clock::now();
+    Piped advert({"--terminal", "--end-after", "6"});
+    EXPECT_EQ(advert.status(), 0);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(took, 5.9);
+    EXPECT_LT(took, 6.9);  // 7.04 s when the clock started after the question
+    EXPECT_TRUE(advert.output.ends_with(kRestore));
+}
+
+// A terminal on a pty of its own: the program's standard output, its
+// input the pty too or a pipe (as `cat | advert --terminal` in a
+// terminal). The terminal answers each question it is asked as given.
+struct PtyRun {
+    int status = -1;
+    std::string out;
+    bool modes_back = false;   // the tty's modes and flags as they were
+    bool echoed_cooked = false;  // the tty echoed before the program ran
+};
+
+PtyRun run_on_pty(const std::vector<std::string>& args, bool input_from_pipe,
+                  const std::vector<std::pair<std::string, std::string>>& answers) {
+    PtyRun run;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(grantpt(master), 0);
+    EXPECT_EQ(unlockpt(master), 0);
+    const int tty = open(ptsname(master), O_RDWR | O_NOCTTY);
+    EXPECT_GE(tty, 0);
+    const winsize window{30, 96, 0, 0};
+    ioctl(tty, TIOCSWINSZ, &window);
+    termios before{};
+    EXPECT_EQ(tcgetattr(tty, &before), 0);
+    run.echoed_cooked = (before.c_lflag & ECHO) != 0;
+    int in[2];
+    EXPECT_EQ(pipe(in), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(input_from_pipe ? in[0] : tty, 0);
+        dup2(tty, 1);
+        close(in[0]);
+        close(in[1]);
+        close(master);
+        close(tty);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        setenv("TERM", "xterm", 1);
+        std::vector<char*> argv = {const_cast<char*>(ADVERT_BINARY)};
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(ADVERT_BINARY, argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int raw = 0;
+    size_t asked = 0;  // how far the output has been looked through for questions
+    bool ended = false;
+    for (;;) {
+        pollfd watch{master, POLLIN, 0};
+        if (poll(&watch, 1, ended ? 50 : 20) > 0) {
+            char buffer[65536];
+            const ssize_t got = read(master, buffer, sizeof buffer);
+            if (got > 0) {
+                run.out.append(buffer, static_cast<size_t>(got));
+                continue;
+            }
+        }
+        if (ended || std::chrono::steady_clock::now() > until) {
+            break;
+        }
+        // Each question answered once, in the order asked.
+        for (size_t at = run.out.find("\x1b[", asked); at != std::string::npos && at < run.out.size();
+             at = run.out.find("\x1b[", at + 1)) {
+            for (const auto& [question, answer] : answers) {
+                if (run.out.compare(at, question.size(), question) == 0) {
+                    EXPECT_EQ(write(master, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+                }
+            }
+            asked = at + 1;
+        }
+        ended = waitpid(pid, &raw, WNOHANG) == pid;
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &raw, 0);
+    }
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    termios after{};
+    EXPECT_EQ(tcgetattr(tty, &after), 0);
+    run.modes_back = after.c_lflag == before.c_lflag && after.c_iflag == before.c_iflag &&
+                     after.c_oflag == before.c_oflag && (fcntl(tty, F_GETFL) & O_NONBLOCK) == 0;
+    close(in[1]);
+    close(tty);
+    close(master);
+    return run;
+}
+
+const std::vector<std::pair<std::string, std::string>> kVtAnswers = {
+    {"\x1b[c", "\x1b[?62;22c"}, {"\x1b[>c", "\x1b[>1;10;0c"}};
+
+TEST(TerminalProgram, OutputToATtyAndInputFromAPipeAnswersAreNotEchoedAndTheModesComeBack) {
+    const PtyRun run = run_on_pty({"--terminal", "--end-after", "4"}, true, kVtAnswers);
+    EXPECT_TRUE(run.echoed_cooked);  // as a shell leaves it
+    EXPECT_EQ(run.status, 0);
+    // The answers were read, not echoed (as ^[[?62;22c or as they are).
+    EXPECT_EQ(run.out.find("62;22c"), std::string::npos);
+    // Read: a VT answered, the locale is UTF-8: utf8's half blocks.
+    EXPECT_NE(run.out.find("\xE2\x96"), std::string::npos);
+    EXPECT_TRUE(run.out.ends_with("\x1b[?1049l")) << "not put back";
+    EXPECT_TRUE(run.modes_back);
+}
+
+// A terminal of 96 x 30 cells of 10 x 20 pixels that shows sixel: the
+// picture scaled to it at 4:3 (773 x 580, a row kept free) and centred.
+TEST(TerminalProgram, TheSixelPictureFitsATerminalThatSaysItsSize) {
+    std::vector<std::pair<std::string, std::string>> answers = {
+        {"\x1b[c", "\x1b[?63;1;2;4;6;9;15;22c"}, {"\x1b[>c", "\x1b[>41;380;0c"},
+        {"\x1b[14t", "\x1b[4;600;960t"}, {"\x1b[16t", "\x1b[6;20;10t"}, {"\x1b[18t", "\x1b[8;30;96t"}};
+    for (const bool asked : {true, false}) {
+        std::vector<std::string> args = {"--terminal", "--end-after", "4"};
+        if (!asked) {
+            args.insert(args.end(), {"--terminal-type", "sixel"});
+        }
+        const PtyRun run = run_on_pty(args, false, answers);
+        EXPECT_EQ(run.status, 0) << asked;
+        EXPECT_TRUE(run.modes_back) << asked;
+        const size_t start = run.out.find("\x1b[1;10H\x1bP");
+        ASSERT_NE(start, std::string::npos) << asked << ": no picture at row 1, column 10";
+        const size_t end = run.out.find("\x1b\\", start);
+        ASSERT_NE(end, std::string::npos) << asked;
+        char folder[] = "/tmp/advert-pty-sixel-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        const std::string six = std::string(folder) + "/picture.six";
+        std::ofstream(six, std::ios::binary) << run.out.substr(start + 7, end + 2 - start - 7);
+        const std::string size_file = std::string(folder) + "/size";
+        const std::string command = "identify -format %wx%h " + six + " > " + size_file;
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(slurp(size_file), "773x580") << asked;
+        fs::remove_all(folder);
     }
 }
 
@@ -310,10 +487,11 @@ TEST_F(Scratch, InTmuxTheLinesAreTextAKeyEndsItAndTheTerminalComesBack) {
         const char* name;
         std::string args;
         std::string keys;  // what ends it
+        const char* status;
     };
     const Case cases[] = {
-        {"utf8, a key", "--terminal --terminal-type utf8", "x"},
-        {"asked (tmux answers, the locale is UTF-8: utf8), Ctrl+C", "--terminal", "C-c"},
+        {"utf8, a key", "--terminal --terminal-type utf8", "x", "0\n"},
+        {"asked (tmux answers, the locale is UTF-8: utf8), Ctrl+C", "--terminal", "C-c", "130\n"},
     };
     for (const Case& c : cases) {
         Tmux tmux;
@@ -322,7 +500,7 @@ TEST_F(Scratch, InTmuxTheLinesAreTextAKeyEndsItAndTheTerminalComesBack) {
         const std::string before = at("before");
         const std::string after = at("after");
         tmux.run("-f /dev/null new-session -d -s advert -x 80 -y 25 \"sh -c 'trap \\\"\\\" INT; stty -g > " + before +
-                 "; LC_ALL=C.UTF-8 " + ADVERT_BINARY + " " + c.args + "; echo $? > " + at("status") +
+                 "; LC_ALL=C.UTF-8 " + ADVERT_BINARY + " " + c.args + "; echo \\$? > " + at("status") +
                  "; stty -g > " + after + "; exec sleep 60'\"");
         // Every line as text in its row. Once they stand the fireworks may
         // pass over a row at the moment of a capture (a slow machine's
@@ -356,7 +534,7 @@ TEST_F(Scratch, InTmuxTheLinesAreTextAKeyEndsItAndTheTerminalComesBack) {
         tmux.run("send-keys -t advert " + c.keys);
         ASSERT_TRUE(tmux.wait_for([&] { return fs::exists(after) && !slurp(after).empty(); }))
             << c.name << ": no end after the key; the screen:\n" << joined(tmux.screen());
-        EXPECT_EQ(slurp(at("status")), "0\n") << c.name;
+        EXPECT_EQ(slurp(at("status")), c.status) << c.name;
         EXPECT_EQ(tmux.value("#{cursor_flag}"), "1") << c.name;
         EXPECT_EQ(tmux.value("#{alternate_on}"), "0") << c.name;
         const std::string modes = slurp(after);

@@ -15,6 +15,7 @@
 #include "emu/vga_timing.h"
 #include "host/terminal/private/cells.h"
 #include "tests/terminal/fake_line.h"
+#include "host/terminal/private/layout.h"
 #include "host/terminal/private/session.h"
 #include "host/terminal/private/sixel_frame.h"
 #include "vterm_screen.h"
@@ -102,6 +103,48 @@ TEST(TerminalSession, TheTerminalShowsTheRenditionOfEachFrame) {
     }
 }
 
+TEST(TerminalSession, InALargerTerminalThe80By25CellsAreCentred) {
+    for (const Model& model : {kModels[0], kModels[3]}) {
+        FakeLine line({key_at(6)});
+        SessionConfig config;
+        config.colours = model.colours;
+        config.utf8 = model.utf8;
+        config.layout = host::term::cells_layout({30, 96, 0, 0, 0, 0});
+        Session session(line, config);
+        test::VtermScreen terminal(!model.utf8, 30, 96);
+        int wrong = 0;
+        int lit = 0;
+        session.on_frame = [&](const emu::Machine& machine, uint64_t frame, std::string_view) {
+            if (frame != frame_at(3.4)) {
+                return;
+            }
+            terminal.feed(line.sent());
+            const host::term::TermGrid expected =
+                host::term::quantize(host::term::render_cells(machine), model.colours);
+            const host::term::TermCell blank = host::term::blank_cell(model.colours);
+            for (int row = 0; row < 30; ++row) {
+                for (int column = 0; column < 96; ++column) {
+                    const int r = row - 2;
+                    const int c = column - 8;
+                    const bool inside = r >= 0 && r < host::term::kRows && c >= 0 && c < host::term::kColumns;
+                    const host::term::TermCell want =
+                        inside ? expected[static_cast<size_t>(r) * 80 + static_cast<size_t>(c)] : blank;
+                    host::term::TermCell seen = terminal.term_cell(row, column, model.colours);
+                    if (want.code == ' ') {
+                        seen.foreground = want.foreground;
+                    }
+                    wrong += seen != want ? 1 : 0;
+                    lit += inside && want != blank ? 1 : 0;
+                }
+            }
+        };
+        session.run(show_pc::Settings{});
+        EXPECT_EQ(wrong, 0) << model.name;
+        EXPECT_GT(lit, 200) << model.name;  // the logo and the lines were there to be placed
+        EXPECT_EQ(terminal.row_text(12), std::string(27 + 8, ' ') + "Harbor Lights       (012)") << model.name;
+    }
+}
+
 TEST(TerminalSession, AllSevenLinesAreTextOnceRisenAndTheFlashIsRed) {
     const char* const lines[] = {
         "Harbor Lights       (012)", "Velvet Static       (034)", "Night Owl Station   (056)",
@@ -144,7 +187,7 @@ TEST(TerminalSession, EveryEndPutsTheTerminalBack) {
     const Case cases[] = {
         {"a key in the fireworks", {key_at(6)}, -1, 6.1, true},
         {"a key during the zoom waits for the fireworks", {key_at(0.2)}, -1, 3.6, true},
-        {"hang-up", {{milliseconds(2500), "", true}}, -1, 2.6, false},
+        {"hang-up", {{milliseconds(2500), "", true}}, -1, 2.6, true},
         {"a failed write", {}, 20000, 60, false},
     };
     for (const Case& c : cases) {
@@ -162,7 +205,7 @@ TEST(TerminalSession, EveryEndPutsTheTerminalBack) {
         EXPECT_EQ(terminal.cursor_visible(), c.restored) << c.name;
         const std::string ending = "\x1b[?25h\x1b[2J\x1b[H";
         EXPECT_EQ(line.sent().ends_with(ending), c.restored) << c.name;
-        EXPECT_EQ(session.hung_up(), !c.restored) << c.name;
+        EXPECT_EQ(session.line_failed(), !c.restored) << c.name;
     }
 }
 
@@ -278,11 +321,27 @@ std::vector<uint32_t> decode_sixel(const std::string& image, size_t pixel_count)
     return pixels;
 }
 
-TEST(TerminalSixel, ADecoderReadsTheShowsPicture) {
-    for (double at : {0.38, 3.4, 38.8}) {
+TEST(TerminalSixel, ADecoderReadsTheShowsPictureAtItsPlaceAndSize) {
+    struct Case {
+        double at;
+        host::term::Layout layout;
+        std::string place;  // the cursor move before the image
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {0.38, {}, "\x1b[H", 320, 200},
+        {3.4, {}, "\x1b[H", 320, 200},
+        {38.8, {}, "\x1b[H", 320, 200},
+        // Scaled to a terminal, 4:3, each pixel the screen's under its centre.
+        {3.4, {1, 9, 773, 580}, "\x1b[2;10H", 773, 580},
+        {38.8, {0, 8, 512, 384}, "\x1b[1;9H", 512, 384},
+    };
+    for (const Case& c : cases) {
         FakeLine line({key_at(39)});
         SessionConfig config;
         config.picture = host::term::Picture::sixel;
+        config.layout = c.layout;
         Session session(line, config);
         std::string latest;
         std::string image;
@@ -291,66 +350,111 @@ TEST(TerminalSixel, ADecoderReadsTheShowsPicture) {
             if (!bytes.empty()) {
                 latest = std::string(bytes);
             }
-            if (frame == frame_at(at)) {
+            if (frame == frame_at(c.at)) {
                 screen = machine.screen();
                 image = latest;
             }
         };
         session.run(show_pc::Settings{});
         ASSERT_EQ(screen.width, 320);
-        // The image after its cursor move home, 320 x 200.
-        ASSERT_EQ(image.substr(0, 3), "\x1b[H");
-        const std::vector<uint32_t> pixels = decode_sixel(image.substr(3), 64000);
-        ASSERT_EQ(pixels.size(), 64000u);
+        ASSERT_EQ(image.substr(0, c.place.size()), c.place) << c.at;
+        const size_t count = static_cast<size_t>(c.width) * static_cast<size_t>(c.height);
+        const std::vector<uint32_t> pixels = decode_sixel(image.substr(c.place.size()), count);
+        ASSERT_EQ(pixels.size(), count) << c.at;
         // Sixel colours are whole percents: each channel within 255 / 200
         // of the DAC's 8-bit level, rounded.
         int wrong = 0;
         for (size_t k = 0; k < pixels.size(); ++k) {
-            const uint32_t want = emu::dac_rgb(screen.palette[screen.pixels[k]]);
+            const size_t x = k % static_cast<size_t>(c.width);
+            const size_t y = k / static_cast<size_t>(c.width);
+            const size_t from = (2 * y + 1) * 200 / (2 * static_cast<size_t>(c.height)) * 320 +
+                                (2 * x + 1) * 320 / (2 * static_cast<size_t>(c.width));
+            const uint32_t want = emu::dac_rgb(screen.palette[screen.pixels[from]]);
             for (int shift : {16, 8, 0}) {
                 const int a = static_cast<int>((pixels[k] >> shift) & 0xFF);
                 const int b = static_cast<int>((want >> shift) & 0xFF);
                 if (std::abs(a - b) > 2) {
                     if (++wrong <= 3) {
-                        ADD_FAILURE() << at << " s: pixel " << k << " is " << std::hex << pixels[k]
+                        ADD_FAILURE() << c.at << " s: pixel " << k << " is " << std::hex << pixels[k]
                                       << ", expected " << want;
                     }
                     break;
                 }
             }
         }
-        EXPECT_EQ(wrong, 0) << at;
+        EXPECT_EQ(wrong, 0) << c.at << " at " << c.width;
     }
 }
 
-TEST(TerminalSixel, AnImageGoesOnlyWhenTheLineHasSentTheOneBefore) {
-    FakeLine line({key_at(20)});
-    SessionConfig config;
-    config.picture = host::term::Picture::sixel;
-    config.baud = 1000000;
-    Session session(line, config);
-    // What may be saved up is a frame's worth, so an image goes when no
-    // more than a frame's worth of the one before is still on the line.
-    const double per_frame = host::term::bytes_per_frame(config.baud);
-    uint64_t previous_frame = 0;
-    size_t previous_size = 0;
-    int images = 0;
-    session.on_frame = [&](const emu::Machine&, uint64_t frame, std::string_view bytes) {
-        if (bytes.empty()) {
-            return;
-        }
-        if (images > 0) {
-            EXPECT_LE(static_cast<double>(previous_size),
-                      static_cast<double>(frame - previous_frame) * per_frame + per_frame)
-                << "frame " << frame;
-        }
-        previous_frame = frame;
-        previous_size = bytes.size();
-        ++images;
+TEST(TerminalSixel, APictureGoesInPiecesWithinTheLinesBytesASecond) {
+    struct Case {
+        uint64_t baud;
+        uint64_t least_pictures;  // in 20 s
     };
-    session.run(show_pc::Settings{});
-    EXPECT_GT(session.stats().frames_held, 0u);
-    EXPECT_GT(images, 20);
+    for (const Case& c : {Case{2400, 1}, Case{9600, 1}, Case{1000000, 20}}) {
+        FakeLine line({key_at(20)});
+        SessionConfig config;
+        config.picture = host::term::Picture::sixel;
+        config.baud = c.baud;
+        Session session(line, config);
+        std::vector<size_t> sent;  // per frame
+        session.on_frame = [&](const emu::Machine&, uint64_t frame, std::string_view bytes) {
+            sent.resize(frame + 1);
+            sent[frame] = bytes.size();
+        };
+        session.run(show_pc::Settings{});
+        // Every second (70 frames from any frame): at most 1.5 seconds' bytes.
+        const size_t second = frame_at(1.0);
+        size_t window = 0;
+        size_t most = 0;
+        for (size_t k = 0; k < sent.size(); ++k) {
+            window += sent[k];
+            if (k >= second) {
+                window -= sent[k - second];
+            }
+            most = std::max(most, window);
+        }
+        EXPECT_LE(static_cast<double>(most), 1.5 * static_cast<double>(c.baud) / 10.0) << c.baud;
+        EXPECT_GT(static_cast<double>(most), 0.9 * static_cast<double>(c.baud) / 10.0) << c.baud;
+        EXPECT_GE(session.stats().pictures, c.least_pictures) << c.baud;
+        // The key came with a picture in flight on the slow lines: it is
+        // closed (ST) before the terminal is put back.
+        if (c.baud < 100000) {
+            EXPECT_NE(line.sent().find("\x1b\\\x1b[0m\x1b[?25h\x1b[2J\x1b[H\x1b[?1049l"),
+                      std::string::npos)
+                << c.baud;
+        }
+    }
+}
+
+TEST(TerminalSession, ALineThatTakesNothingHoldsNoFrameAndTheEndWaitsOnlyTheResetTime) {
+    for (const host::term::Picture picture : {host::term::Picture::cells, host::term::Picture::sixel}) {
+        const char* name = picture == host::term::Picture::cells ? "cells" : "sixel";
+        FakeLine line({key_at(6)});
+        SessionConfig config;
+        config.picture = picture;
+        Session session(line, config);
+        uint64_t last_frame = 0;
+        session.on_frame = [&](const emu::Machine&, uint64_t frame, std::string_view) {
+            last_frame = frame;
+            if (frame == frame_at(1)) {
+                line.stall();
+            }
+        };
+        session.run(show_pc::Settings{});
+        // Once the line stalled, the next frame that changed was held and
+        // nothing more was drawn: every frame found it still on the line.
+        EXPECT_LT(last_frame, frame_at(1.2)) << name;
+        EXPECT_GT(session.stats().frames_busy, frame_at(4.5)) << name;
+        // The key ended it on time; the frame that was held was dropped for
+        // the reset, which was offered for the reset time only.
+        const auto ended = line.now() - host::term::Clock::time_point();
+        EXPECT_LE(ended, std::chrono::milliseconds(6100) + host::term::kResetTime) << name;
+        const std::string reset = picture == host::term::Picture::cells
+                                      ? "\x1b[0m\x1b[?7h\x1b[?25h\x1b[2J\x1b[H"
+                                      : "\x1b\\\x1b[0m\x1b[?25h\x1b[2J\x1b[H\x1b[?1049l";
+        EXPECT_EQ(line.held(), reset) << name;
+    }
 }
 
 }  // namespace

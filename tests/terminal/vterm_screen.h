@@ -18,9 +18,11 @@ namespace test {
 
 class VtermScreen {
 public:
-    // cp437: the bytes are code page 437 (else UTF-8).
-    explicit VtermScreen(bool cp437) : cp437_(cp437) {
-        vt_ = vterm_new(host::term::kRows, host::term::kColumns);
+    // cp437: the bytes are code page 437 (else UTF-8); a terminal of 80 x
+    // 25 cells unless given.
+    explicit VtermScreen(bool cp437, int rows = host::term::kRows, int columns = host::term::kColumns)
+        : cp437_(cp437), columns_(columns) {
+        vt_ = vterm_new(rows, columns);
         vterm_set_utf8(vt_, 1);
         screen_ = vterm_obtain_screen(vt_);
         vterm_screen_reset(screen_, 1);
@@ -96,7 +98,7 @@ public:
     // A row's characters (as UTF-8), trailing blanks left out.
     std::string row_text(int row) const {
         std::string text;
-        for (int column = 0; column < host::term::kColumns; ++column) {
+        for (int column = 0; column < columns_; ++column) {
             const char32_t c = cell(row, column).chars[0];
             append(text, c == 0 ? U' ' : c);
         }
@@ -153,6 +155,7 @@ private:
     }
 
     bool cp437_;
+    int columns_;
     VTermParserCallbacks fallbacks_{};
     VTermScreenCallbacks callbacks_{};
     VTerm* vt_ = nullptr;

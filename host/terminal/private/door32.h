@@ -1,5 +1,6 @@
 // The DOOR32.SYS drop file that a board writes for a door: eleven lines of
-// text (CR LF or LF), of which the door reads the line type (1), the
+// text (lines ended CR LF, LF or CR, a UTF-8 byte-order mark before them
+// taken), of which the door reads the line type (1), the
 // caller's line speed (3), the minutes left of the call (9) and the
 // terminal emulation (10: 0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 Max
 // Graphics).
@@ -13,6 +14,10 @@
 
 namespace host::term {
 
+// The line speeds taken, as --baud takes them (0: a local line, no limit).
+inline constexpr int64_t kLeastBaud = 300;
+inline constexpr int64_t kMostBaud = 100000000;
+
 struct DoorFile {
     int line_type = 0;          // 0 local, 1 serial, 2 telnet
     uint64_t baud = 0;          // 0: local, no limit
@@ -22,8 +27,10 @@ struct DoorFile {
     bool ansi() const { return emulation != 0; }
 };
 
-// A drop file that cannot be used: "FILE:LINE: what is wrong" (or
-// "FILE: ..." when it cannot be read), one line.
+// A drop file that cannot be used: "FILE:LINE: what is wrong", the value
+// quoted with its control bytes as \xHH and the range stated (or "FILE:
+// ..." when it cannot be read, is a folder, a device or a pipe, or is
+// longer than 4096 bytes), one line.
 struct DoorFileError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

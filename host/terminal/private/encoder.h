@@ -60,6 +60,13 @@ public:
     // utf8: characters as UTF-8 (else code page 437 bytes).
     CellEncoder(Colours colours, bool utf8);
 
+    // Where the 80 x 25 cells stand on the terminal: their top-left cell
+    // (from 0); set before start().
+    void set_origin(int row, int column) {
+        origin_row_ = row;
+        origin_column_ = column;
+    }
+
     // What sets the terminal up: attributes reset, cursor hidden, no wrap
     // at the right margin, the screen cleared to black (utf8: on the
     // alternate screen).
@@ -94,6 +101,8 @@ private:
     TermGrid shown_;
     bool pen_known_ = false;
     Pen pen_{};
+    int origin_row_ = 0;
+    int origin_column_ = 0;
     int cursor_row_ = -1;  // -1: not known
     int cursor_column_ = -1;
     size_t next_cell_ = 0;
