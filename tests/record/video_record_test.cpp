@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "emu/vga_timing.h"
-#include "host/headless.h"
+#include "host/headless/headless.h"
 #include "host/record/capture.h"
 #include "host/record/video_check.h"
 #include "host/record/video_frames.h"
