@@ -146,6 +146,8 @@ MadeBlock advert_block_from_files(const AdvertSource& source) {
     MadeBlock made;
     if (!source.boards_file.empty()) {
         parts.rows = read_boards_file(source.boards_file, source.boards_encoding);
+    } else if (source.rows) {
+        parts.rows = source.rows;
     }
     if (!source.logo_file.empty()) {
         parts.logo = read_logo_png(source.logo_file, source.fit_logo);

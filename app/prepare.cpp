@@ -1,0 +1,34 @@
+// The advert's data block from its inputs, and what a sysop should know
+// about them.
+#include <iostream>
+
+#include "app/options.h"
+#include "app/warnings.h"
+
+namespace app {
+
+int prepare_advert(Options& options) {
+    const maker::AdvertSource& source = options.advert.source;
+    try {
+        if (!source.boards_file.empty() || !source.logo_file.empty() || source.line_colours ||
+            source.end_seconds != 0 || source.rows) {
+            maker::MadeBlock made = maker::advert_block_from_files(source);
+            for (const std::string& notice : made.notices) {
+                std::cerr << notice << '\n';
+            }
+            options.show.machine.data = std::move(made.block);
+        }
+    } catch (const maker::AdvertFileError& error) {
+        std::cerr << error.what() << '\n';
+        return 2;
+    } catch (const std::runtime_error& error) {
+        std::cerr << "advert: " << error.what() << '\n';
+        return 1;
+    }
+    for (const std::string& warning : advert_warnings(options)) {
+        std::cerr << "advert: warning: " << warning << '\n';
+    }
+    return -1;
+}
+
+}  // namespace app
