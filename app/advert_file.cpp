@@ -226,8 +226,9 @@ logo = "logo.png"
 # lines = ["one", "two", "three", "four", "five", "six", "seven"]
 boards = "boards.txt"
 # boards_encoding = "utf-8"
-# The lines' gradient, top and bottom colour (RRGGBB,RRGGBB).
-line_colours = "00ff00,044c00"
+# The lines' gradient, top and bottom colour (RRGGBB,RRGGBB); by default
+# the show's green, 00ff00 to 044c00.
+# line_colours = "00ff00,044c00"
 # End the fireworks this many seconds after the start, as a key would
 # (1 to 3600); without it, the show waits for a key.
 end_after = 30

@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
     if (const int status = app::prepare_advert(options); status >= 0) {
         return status;
     }
+    // A writer tells once its files are written (a failure is one line).
+    if (parsed.run != app::Run::write && parsed.run != app::Run::make) {
+        app::print_notices(options);
+    }
     switch (parsed.run) {
         case app::Run::window:
             return app::run_window(options);

@@ -68,6 +68,9 @@ struct Options {
     std::string advert_file;  // --advert FILE, or advert make's FILE
     std::string new_folder;   // advert new DIR
     MakeOutputs make;
+    // What a sysop should know about the advert (app/warnings.h), one line
+    // each: printed before a show, after the files of a writer.
+    std::vector<std::string> notices;
 };
 
 // The outcome of reading the command line: the run and its options, or
@@ -91,10 +94,13 @@ int run_make(Options& options);
 int run_new(const Options& options);
 
 // Reads --boards, --logo, --line-colours and --end-after (from the command
-// line or the advert file) into the machine's data block, printing what a
-// sysop should know about them. Returns -1 to go on, or the status to end
-// with (the one-line reason printed).
+// line or the advert file) into the machine's data block, and what a sysop
+// should know about them into options.notices. Returns -1 to go on, or the
+// status to end with (the one-line reason printed).
 int prepare_advert(Options& options);
+
+// Prints options.notices on standard error, "advert: " before each.
+void print_notices(const Options& options);
 
 }  // namespace app
 

@@ -18,6 +18,7 @@ int prepare_advert(Options& options) {
             }
             options.show.machine.data = std::move(made.block);
         }
+        options.notices = advert_warnings(options);
     } catch (const maker::AdvertFileError& error) {
         std::cerr << error.what() << '\n';
         return 2;
@@ -25,10 +26,13 @@ int prepare_advert(Options& options) {
         std::cerr << "advert: " << error.what() << '\n';
         return 1;
     }
-    for (const std::string& warning : advert_warnings(options)) {
-        std::cerr << "advert: warning: " << warning << '\n';
-    }
     return -1;
+}
+
+void print_notices(const Options& options) {
+    for (const std::string& line : options.notices) {
+        std::cerr << "advert: " << line << '\n';
+    }
 }
 
 }  // namespace app

@@ -152,6 +152,7 @@ int run_make(Options& options) {
         std::cerr << "advert: make interrupted; nothing was written\n";
         files::die_by(interrupted);
     }
+    print_notices(options);
     for (const files::FileBytes& file : outputs.files) {
         if (advert.write_web.empty() || fs::path(file.target).parent_path() != fs::path(advert.write_web)) {
             std::cout << "wrote " << file.target << '\n';

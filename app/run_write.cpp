@@ -31,7 +31,11 @@ int run_write(Options& options) {
             ++count;
         }
     }
-    return write_outputs(outputs, names + (count > 1 ? " were" : " was") + " not written");
+    const int status = write_outputs(outputs, names + (count > 1 ? " were" : " was") + " not written");
+    if (status == 0) {
+        print_notices(options);
+    }
+    return status;
 }
 
 }  // namespace app

@@ -13,7 +13,8 @@ namespace app {
 // WCAG's contrast ratio of two sRGB colours (1 to 21).
 double contrast_ratio(const maker::Rgb& a, const maker::Rgb& b);
 
-// The warnings about the advert's inputs, without "advert: warning: ".
+// The lines about the advert's inputs ("warning: ..." or "note: ..."),
+// without the program's name.
 std::vector<std::string> advert_warnings(const Options& options);
 
 }  // namespace app

@@ -218,7 +218,12 @@ TEST(AdvertCommandLine, TheExampleAdvertIsWrittenForDosAndTheWebAndRecorded) {
         const Ran both = advert(files + " --write-dos " + folder.file("BOTH.COM") + " --write-web " +
                                     folder.file("both"), folder);
         ASSERT_EQ(both.status, 0) << both.err;
-        EXPECT_EQ(both.err, "");
+        // Only what a sysop should know once the files are written: the
+        // example logo's black background and how to see the program.
+        std::istringstream lines(both.err);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_TRUE(line.rfind("advert: warning: ", 0) == 0 || line.rfind("advert: note: ", 0) == 0) << line;
+        }
         EXPECT_EQ(read_bytes(folder.file("BOTH.COM")), read_bytes(folder.file("NORTH.COM")));
         for (const char* name : {"advert.html", "advert.js", "advert.wasm", "advert.dat"}) {
             EXPECT_EQ(read_bytes(folder.file(std::string("both/") + name)),
