@@ -1,5 +1,6 @@
 #include "app/writers.h"
 
+#include <cstdlib>
 #include <iostream>
 
 #include "files/interrupt.h"
@@ -41,6 +42,16 @@ int add_writers(const Options& options, Outputs& outputs) {
         outputs.folders.push_back(advert.write_web);
     }
     if (!advert.write_ansi.empty()) {
+        // The SAUCE record's date: today, or the day SOURCE_DATE_EPOCH
+        // names, which must be one of years 1970 to 9999.
+        if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
+            const std::string why = number_refusal(
+                epoch, 0, 253402300799.0, true, "whole seconds since 1970 from 0 to 253402300799 (the end of 9999) are");
+            if (!why.empty()) {
+                std::cerr << "advert: SOURCE_DATE_EPOCH: " << why << '\n';
+                return 2;
+            }
+        }
         try {
             add("--write-ansi", {advert.write_ansi, host::ansi_advert(options.show)}, false);
         } catch (const std::runtime_error& error) {

@@ -104,7 +104,9 @@ TEST(AdvertCommandLine, RefusalsGiveOneLineAStatusAndNoFile) {
     fixture::Folder folder;
     const std::string boards = std::string(ADVERT_EXAMPLES) + "/boards.txt";
     const std::string logo = std::string(ADVERT_EXAMPLES) + "/logo.png";
-    std::ofstream(folder.file("long.txt")) << "Harbor Lights       (012)X\n";
+    // Seven lines, the first too long: one fault (every fault of a file is
+    // named at once).
+    std::ofstream(folder.file("long.txt")) << "Harbor Lights       (012)X\n2\n3\n4\n5\n6\n7\n";
     std::ofstream(folder.file("twice.txt")) << "x\n";
     fixture::write_png(folder.file("huge.png"), 320, 74, PNG_COLOR_TYPE_PALETTE,
                        std::vector<unsigned char>(320 * 74, 106));
