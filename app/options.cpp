@@ -1,4 +1,5 @@
 #include "app/options.h"
+#include "app/say.h"
 
 #include <CLI/CLI.hpp>
 
@@ -277,10 +278,10 @@ ParseResult parse_command_line(int argc, char** argv, AdvertFile* file) {
     } catch (const CLI::CallForVersion& version) {
         return {Run::end, {}, print_out(std::string(version.what()) + '\n')};
     } catch (const CLI::ParseError& error) {
-        std::cerr << "advert: " << error.what() << " (see advert --help)\n";
+        say(std::string(error.what()) + " (see advert --help)");
         return {Run::end, {}, 2};
     } catch (const maker::AdvertFileError& error) {
-        std::cerr << "advert: " << error.what() << '\n';
+        say(error.what());
         return {Run::end, {}, 2};
     }
     return result;

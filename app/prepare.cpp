@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/options.h"
+#include "app/say.h"
 #include "app/warnings.h"
 
 namespace app {
@@ -14,16 +15,16 @@ int prepare_advert(Options& options) {
             source.end_seconds != 0 || source.rows) {
             maker::MadeBlock made = maker::advert_block_from_files(source);
             for (const std::string& notice : made.notices) {
-                std::cerr << notice << '\n';
+                say_lines(notice);
             }
             options.show.machine.data = std::move(made.block);
         }
         options.notices = advert_warnings(options);
     } catch (const maker::AdvertFileError& error) {
-        std::cerr << error.what() << '\n';
+        say_lines(error.what());
         return 2;
     } catch (const std::runtime_error& error) {
-        std::cerr << "advert: " << error.what() << '\n';
+        say(error.what());
         return 1;
     }
     return -1;
@@ -31,7 +32,7 @@ int prepare_advert(Options& options) {
 
 void print_notices(const Options& options) {
     for (const std::string& line : options.notices) {
-        std::cerr << "advert: " << line << '\n';
+        say(line);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "app/options.h"
+#include "app/say.h"
 #include "app/writers.h"
 #include "files/interrupt.h"
 #include "files/png_file.h"
@@ -105,7 +106,7 @@ int make_all(const Options& options, Outputs& outputs) {
         outputs.named.push_back({"[make] screenshots", shot.file, true});
     }
     if (const std::string why = files::file_clash(outputs.named, "advert"); !why.empty()) {
-        std::cerr << "advert: " << why << '\n';
+        say(why);
         return 2;
     }
     add_screenshots(options, outputs);
@@ -128,8 +129,7 @@ int run_make(Options& options) {
     const AdvertOptions& advert = options.advert;
     if (advert.write_dos.empty() && advert.write_web.empty() && advert.write_ansi.empty() &&
         options.make.recordings.empty() && options.make.screenshots.empty()) {
-        std::cerr << "advert: make: " << options.advert_file
-                  << " names no output; [make] has dos, web, ansi, record and screenshots\n";
+        say("make: " + options.advert_file + " names no output; [make] has dos, web, ansi, record and screenshots");
         return 2;
     }
     Outputs outputs;
@@ -144,7 +144,7 @@ int run_make(Options& options) {
         } catch (const files::Interrupted& stop) {
             interrupted = stop.signal;
         } catch (const std::runtime_error& error) {
-            std::cerr << "advert: " << error.what() << '\n';
+            say(error.what());
             return 1;
         }
     }

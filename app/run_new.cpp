@@ -8,6 +8,7 @@
 
 #include "app/advert_file.h"
 #include "app/options.h"
+#include "app/say.h"
 #include "assets/assets.h"
 #include "emu/dac_colour.h"
 #include "emu/palettes.h"
@@ -98,14 +99,13 @@ int run_new(const Options& options) {
                    {(folder / "logo.png").string(), default_logo_png()},
                    {(folder / "boards.txt").string(), default_boards_text()}};
     } catch (const std::runtime_error& error) {
-        std::cerr << "advert: " << error.what() << '\n';
+        say(error.what());
         return 1;
     }
     for (const files::FileBytes& file : written) {
         std::error_code error;
         if (fs::symlink_status(file.target, error).type() != fs::file_type::not_found) {
-            std::cerr << "advert: new: " << file.target
-                      << " is there already; advert new writes over nothing\n";
+            say("new: " + file.target + " is there already; advert new writes over nothing");
             return 2;
         }
     }
@@ -121,7 +121,7 @@ int run_new(const Options& options) {
         } catch (const files::Interrupted& stop) {
             interrupted = stop.signal;
         } catch (const std::runtime_error& error) {
-            std::cerr << "advert: " << error.what() << '\n';
+            say(error.what());
             return 1;
         }
     }

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/options.h"
+#include "app/say.h"
 #include "app/writers.h"
 
 namespace app {
@@ -15,11 +16,11 @@ int run_write(Options& options) {
             return status;
         }
     } catch (const std::runtime_error& error) {
-        std::cerr << "advert: " << error.what() << '\n';
+        say(error.what());
         return 1;
     }
     if (const std::string why = files::file_clash(outputs.named, "advert"); !why.empty()) {
-        std::cerr << "advert: " << why << " (see advert --help)\n";
+        say(why + " (see advert --help)");
         return 2;
     }
     std::string names;

@@ -5,13 +5,14 @@
 
 #include "app/option_rows.h"
 #include "app/parse.h"
+#include "app/say.h"
 
 namespace app {
 
 namespace {
 
 int refuse(const std::string& why) {
-    std::cerr << "advert: " << why << " (see advert --help)\n";
+    say(why + " (see advert --help)");
     return 2;
 }
 
@@ -64,7 +65,7 @@ ParseResult parse_subcommand(int argc, char** argv) {
     try {
         store_make(result.options, file);
     } catch (const maker::AdvertFileError& error) {
-        std::cerr << "advert: " << error.what() << '\n';
+        say(error.what());
         return {Run::end, {}, 2};
     }
     result.run = Run::make;

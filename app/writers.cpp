@@ -1,4 +1,5 @@
 #include "app/writers.h"
+#include "app/say.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -32,7 +33,7 @@ int add_writers(const Options& options, Outputs& outputs) {
             add("--write-dos", {advert.write_dos, maker::dos_program(block)}, false);
         }
     } catch (const maker::AdvertFileError& error) {
-        std::cerr << "advert: " << advert.write_dos << " not written: " << error.what() << '\n';
+        say(advert.write_dos + " not written: " + error.what());
         return 2;
     }
     if (!advert.write_web.empty()) {
@@ -55,7 +56,7 @@ int add_writers(const Options& options, Outputs& outputs) {
         try {
             add("--write-ansi", {advert.write_ansi, host::ansi_advert(options.show)}, false);
         } catch (const std::runtime_error& error) {
-            std::cerr << "advert: " << advert.write_ansi << " not written: " << error.what() << '\n';
+            say(advert.write_ansi + " not written: " + error.what());
             return 1;
         }
     }
@@ -72,11 +73,11 @@ int write_outputs(const Outputs& outputs, const std::string& what) {
         } catch (const files::Interrupted& stop) {
             interrupted = stop.signal;
         } catch (const std::runtime_error& error) {
-            std::cerr << "advert: " << error.what() << '\n';
+            say(error.what());
             return 1;
         }
     }
-    std::cerr << "advert: writing interrupted; " << what << '\n';
+    say("writing interrupted; " + what);
     files::die_by(interrupted);
 }
 

@@ -1,5 +1,7 @@
 #include "maker/boards_file.h"
 
+#include "files/printable.h"
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -109,7 +111,7 @@ struct Faults {
             return;
         }
         last_line = line;
-        text += (text.empty() ? "" : "\n") + name + ":" + std::to_string(line) + ":" + std::to_string(column) +
+        text += (text.empty() ? "" : "\n") + files::printable(name) + ":" + std::to_string(line) + ":" + std::to_string(column) +
                 ": " + what;
     }
 };

@@ -45,6 +45,11 @@ TEST(Messages, RefusalsSayWhatIsWrong) {
         {"make nothing.toml", "advert: nothing.toml: cannot be read"},
         {"new", "advert: new: name the folder"},
         {"make a.toml b.toml", "advert: make: takes one advert file and no options"},
+        // A file name's escape characters and line breaks are shown, not
+        // obeyed: the message stays one line and moves no cursor.
+        {"--screenshot \"$(printf '\\033[2Ja\\nb.png')\" --at 1 --screenshot \"$(printf '\\033[2Ja\\nb.png')\" --at 2",
+         "advert: --screenshot: \\e[2Ja\\nb.png is named twice"},
+        {"--boards \"$(printf 'no\\033[2J')\" --headless --key-at 1", "no\\e[2J: cannot be read"},
     };
     for (const auto& c : cases) {
         const Ran ran = run_advert(folder, c.args);
