@@ -18,10 +18,6 @@ namespace {
 
 constexpr double kMaxLength = 3600;
 
-// The texts each row was given, in the rows' order: one per time it was
-// given (a flag's is empty).
-using Given = std::vector<std::vector<std::string>>;
-
 size_t index_of(const char* name) {
     const OptionRow* row = row_named(name);
     if (row == nullptr) {
@@ -32,56 +28,6 @@ size_t index_of(const char* name) {
 
 bool has(const Given& given, const char* name) {
     return !given[index_of(name)].empty();
-}
-
-// What CLI11 fills: a vector for a repeatable row, one text (the last
-// given, refused below when given twice) or a count for the others.
-struct Targets {
-    std::vector<std::vector<std::string>> many;
-    std::vector<std::string> one;
-    std::vector<int> counts;
-};
-
-void add_rows(CLI::App& app, Targets& targets) {
-    const std::span<const OptionRow> rows = option_rows();
-    targets.many.resize(rows.size());
-    targets.one.resize(rows.size());
-    targets.counts.resize(rows.size());
-    const Options fresh;
-    for (size_t k = 0; k < rows.size(); ++k) {
-        const OptionRow& row = rows[k];
-        if (row.kind == Kind::flag) {
-            app.add_flag(row.name, targets.counts[k], help_of(row));
-            continue;
-        }
-        CLI::Option* option = row.repeatable ? app.add_option(row.name, targets.many[k], help_of(row))
-                                             : app.add_option(row.name, targets.one[k], help_of(row));
-        option->type_name(row.argument);
-        option->check(CLI::Validator([&row](std::string& text) { return refusal_of(row, text); }, ""));
-        if (!row.repeatable) {
-            option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-        }
-        if (row.shown_default != nullptr) {
-            option->default_str(row.shown_default(fresh));
-        }
-    }
-}
-
-Given given_of(const CLI::App& app, const Targets& targets) {
-    const std::span<const OptionRow> rows = option_rows();
-    Given given(rows.size());
-    for (size_t k = 0; k < rows.size(); ++k) {
-        const size_t count = app.count(rows[k].name);
-        if (!rows[k].repeatable && rows[k].kind != Kind::flag && count > 1) {
-            throw CLI::ValidationError(rows[k].name, "given twice; give it once");
-        }
-        if (rows[k].repeatable) {
-            given[k] = targets.many[k];
-        } else if (count > 0) {
-            given[k] = {rows[k].kind == Kind::flag ? std::string() : targets.one[k]};
-        }
-    }
-    return given;
 }
 
 // The advert file's [advert] keys for the options not given beside it.
@@ -243,10 +189,50 @@ void set_up(CLI::App& app, Targets& targets) {
     app.get_formatter()->column_width(30);
     app.set_version_flag("--version", "advert " ADVERT_VERSION,
                          "Print the program's name and version and exit");
-    add_rows(app, targets);
+    add_rows(app, option_rows(), targets);
 }
 
 }  // namespace
+
+void add_rows(CLI::App& app, std::span<const OptionRow> rows, Targets& targets) {
+    targets.many.resize(rows.size());
+    targets.one.resize(rows.size());
+    targets.counts.resize(rows.size());
+    const Options fresh;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const OptionRow& row = rows[k];
+        if (row.kind == Kind::flag) {
+            app.add_flag(row.name, targets.counts[k], help_of(row));
+            continue;
+        }
+        CLI::Option* option = row.repeatable ? app.add_option(row.name, targets.many[k], help_of(row))
+                                             : app.add_option(row.name, targets.one[k], help_of(row));
+        option->type_name(row.argument);
+        option->check(CLI::Validator([&row](std::string& text) { return refusal_of(row, text); }, ""));
+        if (!row.repeatable) {
+            option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        }
+        if (row.shown_default != nullptr) {
+            option->default_str(row.shown_default(fresh));
+        }
+    }
+}
+
+Given given_of(const CLI::App& app, std::span<const OptionRow> rows, const Targets& targets) {
+    Given given(rows.size());
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const size_t count = app.count(rows[k].name);
+        if (!rows[k].repeatable && rows[k].kind != Kind::flag && count > 1) {
+            throw CLI::ValidationError(rows[k].name, "given twice; give it once");
+        }
+        if (rows[k].repeatable) {
+            given[k] = targets.many[k];
+        } else if (count > 0) {
+            given[k] = {rows[k].kind == Kind::flag ? std::string() : targets.one[k]};
+        }
+    }
+    return given;
+}
 
 ParseResult parse_options(int argc, char** argv) {
     if (argc >= 2 && (std::strcmp(argv[1], "new") == 0 || std::strcmp(argv[1], "make") == 0)) {
@@ -265,7 +251,7 @@ ParseResult parse_command_line(int argc, char** argv, AdvertFile* file) {
     ParseResult result;
     try {
         app.parse(argc, argv);
-        Given given = given_of(app, targets);
+        Given given = given_of(app, option_rows(), targets);
         *file = merge_advert_file(given);
         result.run = run_of(given);
         refuse_out_of_run(result.run, given);
