@@ -70,13 +70,21 @@ struct Preview {
     int scale = 3;
 };
 
-const std::vector<std::string>& given_to(const app::Given& given, const char* name) {
-    for (size_t k = 0; k < std::size(kRows); ++k) {
-        if (std::strcmp(kRows[k].name, name) == 0) {
-            return given[k];
-        }
+// The row's index, or the rows' count for an option the preview has not.
+size_t index_of(const char* name) {
+    size_t k = 0;
+    while (k < std::size(kRows) && std::strcmp(kRows[k].name, name) != 0) {
+        ++k;
     }
-    throw std::logic_error(std::string(name) + " has no row");
+    return k;
+}
+
+const std::vector<std::string>& given_to(const app::Given& given, const char* name) {
+    const size_t k = index_of(name);
+    if (k == std::size(kRows)) {
+        throw std::logic_error(std::string(name) + " has no row");
+    }
+    return given[k];
 }
 
 // The advert file's keys for the inputs not given beside it.
@@ -87,7 +95,11 @@ std::optional<maker::BoardRows> merge_advert_file(app::Given& given) {
     }
     const app::AdvertFile file = app::read_advert_file(named.front());
     for (const app::AdvertEntry& entry : file.advert) {
-        auto& texts = const_cast<std::vector<std::string>&>(given_to(given, entry.option.c_str()));
+        const size_t k = index_of(entry.option.c_str());
+        if (k == std::size(kRows)) {
+            continue;  // the end time draws nothing
+        }
+        std::vector<std::string>& texts = given[k];
         if (!texts.empty()) {
             continue;
         }

@@ -240,7 +240,7 @@ TEST(Preview, TakesTheInputsAdvertTakes) {
     std::ofstream(folder.file("lines.txt")) << "ONE\nTWO\nTHREE\nFOUR\nFIVE\nSIX\nSEVEN\n";
     std::ofstream(folder.file("a.toml")) << "[advert]\nlogo = \"" << ADVERT_EXAMPLES
                                           << "/logo.png\"\nlines = [\"ONE\", \"TWO\", \"THREE\", \"FOUR\", "
-                                             "\"FIVE\", \"SIX\", \"SEVEN\"]\nline_colours = \"ffff00,402000\"\n";
+                                             "\"FIVE\", \"SIX\", \"SEVEN\"]\nline_colours = \"ffff00,402000\"\nend_after = 30\n";
     ASSERT_EQ(preview(folder, "--advert a.toml --logo-sheet fl.png --font-sheet ff.png").status, 0);
     ASSERT_EQ(preview(folder, std::string("--logo ") + ADVERT_EXAMPLES +
                                   "/logo.png --logo-sheet ol.png --boards lines.txt --line-colours ffff00,402000 "
