@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include "app_support.h"
 #include "record/record_support.h"
@@ -89,6 +90,33 @@ TEST(AdvertMake, OneUnwritableOutputLeavesNothing) {
         }
     }
     EXPECT_TRUE(left.empty()) << left.front();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace app_test;
+
+// Ctrl-C while the recordings are made: the program ends by the signal,
+// and nothing is written or left behind, in the folder or among the
+// temporary files.
+TEST(AdvertMake, AnInterruptLeavesNothing) {
+    Folder folder;
+    make_starter(folder);
+    std::string text = bytes_of(folder.path / "ad" / "advert.toml");
+    const std::string from = "# length = 20";
+    text.replace(text.find(from), from.size(), "length = 600");
+    write_text(folder.path / "ad" / "advert.toml", text);
+    const std::set<std::string> before = names_in(folder.path);
+    const std::set<std::string> temporary_before = names_in(fs::temp_directory_path());
+    const Ran made = run_in(folder, "timeout --preserve-status -s INT 2", std::string(ADVERT_BINARY) + " make ad/advert.toml");
+    EXPECT_EQ(made.status, 128 + SIGINT) << made.err;
+    EXPECT_EQ(made.err.substr(made.err.rfind("advert:")), "advert: make interrupted; nothing was written\n") << made.err;
+    EXPECT_EQ(names_in(folder.path), before);
+    for (const std::string& name : names_in(fs::temp_directory_path())) {
+        EXPECT_FALSE(name.rfind("advert-make-", 0) == 0 && temporary_before.count(name) == 0) << name;
+    }
 }
 
 }  // namespace
