@@ -94,3 +94,24 @@ TEST(Messages, SourceDateEpochOutOfRangeOrNoNumberIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace app_test;
+
+// A headless run that takes a while shows its progress on a terminal
+// (script(1) gives it one), and ends the line with the bar full; without a
+// terminal it says nothing (the other tests' empty standard error).
+TEST(Messages, ALongHeadlessRunShowsItsProgressOnATerminal) {
+    Folder folder;
+    const Ran ran = run_in(folder, "script -qec", std::string("'") + ADVERT_BINARY +
+                                                      " --headless --key-at 150 --speed 1000000 2>&1' /dev/null");
+    EXPECT_EQ(ran.status, 0) << ran.out;
+    EXPECT_NE(ran.out.find("\radvert: running ["), std::string::npos) << ran.out;
+    const std::string last = "advert: running [##############################] 100 %, 150 of 150 virtual seconds";
+    ASSERT_GE(ran.out.size(), last.size());
+    EXPECT_NE(ran.out.rfind(last), std::string::npos) << ran.out;
+    EXPECT_EQ(ran.out.back(), '\n') << ran.out;
+}
+
+}  // namespace
