@@ -76,20 +76,14 @@ TEST(AdvertMake, OneUnwritableOutputLeavesNothing) {
     const std::string from = "ansi = \"ADVERT.ANS\"";
     text.replace(text.find(from), from.size(), "ansi = \"a-file/ADVERT.ANS\"");
     write_text(folder.path / "ad" / "advert.toml", text);
+    // The recordings' own temporary folder, apart from other runs'.
+    fs::create_directories(folder.path / "tmp");
     const std::set<std::string> before = names_in(folder.path);
-    const std::set<std::string> temporary_before = names_in(fs::temp_directory_path());
-    const Ran made = run_advert(folder, "make ad/advert.toml");
+    const Ran made = run_in(folder, std::string("TMPDIR=tmp ") + ADVERT_BINARY, "make ad/advert.toml");
     EXPECT_EQ(made.status, 1);
     EXPECT_EQ(made.err, "advert: cannot write ad/a-file/ADVERT.ANS: Not a directory\n");
     EXPECT_EQ(made.out, "");
-    EXPECT_EQ(names_in(folder.path), before);
-    std::vector<std::string> left;
-    for (const std::string& name : names_in(fs::temp_directory_path())) {
-        if (name.rfind("advert-make-", 0) == 0 && temporary_before.count(name) == 0) {
-            left.push_back(name);
-        }
-    }
-    EXPECT_TRUE(left.empty()) << left.front();
+    EXPECT_EQ(names_in(folder.path), before) << "something was written or left behind";
 }
 
 }  // namespace
@@ -108,15 +102,13 @@ TEST(AdvertMake, AnInterruptLeavesNothing) {
     const std::string from = "# length = 20";
     text.replace(text.find(from), from.size(), "length = 600");
     write_text(folder.path / "ad" / "advert.toml", text);
+    fs::create_directories(folder.path / "tmp");
     const std::set<std::string> before = names_in(folder.path);
-    const std::set<std::string> temporary_before = names_in(fs::temp_directory_path());
-    const Ran made = run_in(folder, "timeout --preserve-status -s INT 2", std::string(ADVERT_BINARY) + " make ad/advert.toml");
+    const Ran made = run_in(folder, "TMPDIR=tmp timeout --preserve-status -s INT 2",
+                            std::string(ADVERT_BINARY) + " make ad/advert.toml");
     EXPECT_EQ(made.status, 128 + SIGINT) << made.err;
     EXPECT_EQ(made.err.substr(made.err.rfind("advert:")), "advert: make interrupted; nothing was written\n") << made.err;
-    EXPECT_EQ(names_in(folder.path), before);
-    for (const std::string& name : names_in(fs::temp_directory_path())) {
-        EXPECT_FALSE(name.rfind("advert-make-", 0) == 0 && temporary_before.count(name) == 0) << name;
-    }
+    EXPECT_EQ(names_in(folder.path), before) << "something was written or left behind";
 }
 
 }  // namespace
