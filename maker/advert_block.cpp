@@ -63,17 +63,35 @@ std::array<Levels, 16> line_gradient(const Rgb& top, const Rgb& bottom) {
     return rows;
 }
 
+// Why the text is no colour RRGGBB (a '#' before it allowed).
+std::string colour_fault(std::string_view text) {
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '#') {
+        digits.remove_prefix(1);
+    }
+    for (const char c : digits) {
+        if (hex_digit(c) < 0) {
+            return "'" + std::string(1, c) + "' is no hexadecimal digit";
+        }
+    }
+    return digits.empty() ? "it is empty" : std::to_string(digits.size()) + " digits where RRGGBB has 6";
+}
+
 LineColours parse_line_colours(std::string_view text) {
     LineColours out;
     const size_t comma = text.find(',');
-    const std::optional<Rgb> top =
-        comma == std::string_view::npos ? std::nullopt : parse_colour(text.substr(0, comma));
-    const std::optional<Rgb> bottom =
-        comma == std::string_view::npos ? std::nullopt : parse_colour(text.substr(comma + 1));
+    const std::string expected = "; TOP,BOTTOM as RRGGBB,RRGGBB in hexadecimal (00ff00,044c00) is expected";
+    if (comma == std::string_view::npos) {
+        out.error = std::string(text) + " is not two colours (no comma between them)" + expected;
+        return out;
+    }
+    const std::optional<Rgb> top = parse_colour(text.substr(0, comma));
+    const std::optional<Rgb> bottom = parse_colour(text.substr(comma + 1));
     if (!top || !bottom) {
-        out.error = std::string(text) +
-                    " is not two colours; TOP,BOTTOM as RRGGBB,RRGGBB in hexadecimal "
-                    "(00ff00,044c00) is expected";
+        const bool top_bad = !top;
+        const std::string_view part = top_bad ? text.substr(0, comma) : text.substr(comma + 1);
+        out.error = std::string(text) + ": the " + (top_bad ? "top" : "bottom") + " colour " + std::string(part) +
+                    " is wrong: " + colour_fault(part) + expected;
         return out;
     }
     out.top = *top;
@@ -146,6 +164,8 @@ MadeBlock advert_block_from_files(const AdvertSource& source) {
     MadeBlock made;
     if (!source.boards_file.empty()) {
         parts.rows = read_boards_file(source.boards_file, source.boards_encoding);
+    } else if (source.rows) {
+        parts.rows = source.rows;
     }
     if (!source.logo_file.empty()) {
         parts.logo = read_logo_png(source.logo_file, source.fit_logo);

@@ -55,6 +55,9 @@ struct AdvertSource {
     bool fit_logo = false;
     std::optional<std::array<Levels, 16>> line_colours{};
     uint16_t end_seconds = 0;
+    // The seven lines themselves (an advert file's), instead of a boards
+    // file.
+    std::optional<BoardRows> rows{};
 };
 
 // The block, and the lines to print about it (a logo whose colours had to

@@ -1,5 +1,7 @@
 #include "maker/boards_file.h"
 
+#include "files/printable.h"
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -62,7 +64,7 @@ Decoded decode_utf8(std::string_view text) {
 // Code page 437 text as characters: a byte each, the glyphs of 01h-1Fh
 // (the suits, the arrows) among them; the bytes that a text file uses as
 // controls stay themselves: NUL, tab, the line ends, Ctrl-Z, Esc (which
-// begins an ANSI sequence) and DEL, to end lines or be refused.
+// begins an ANSI sequence), to end lines or be refused.
 Decoded decode_cp437(std::string_view text) {
     if (!text.empty() && text.back() == 0x1A) {
         text.remove_suffix(1);  // DOS's end of file
@@ -70,8 +72,8 @@ Decoded decode_cp437(std::string_view text) {
     Decoded decoded;
     for (const char byte : text) {
         const auto b = static_cast<uint8_t>(byte);
-        const bool control = b == 0x00 || b == 0x09 || b == 0x0A || b == 0x0D || b == 0x1A ||
-                             b == 0x1B || b == 0x7F;
+        // 7Fh is the house glyph (⌂) that the font draws, as DOS shows it.
+        const bool control = b == 0x00 || b == 0x09 || b == 0x0A || b == 0x0D || b == 0x1A || b == 0x1B;
         decoded.points.push_back(control ? char32_t{b} : text::cp437_to_unicode(b));
     }
     return decoded;
@@ -80,11 +82,20 @@ Decoded decode_cp437(std::string_view text) {
 // The text as code points with the byte offset of each; an offset where it
 // stops being UTF-8 (glibc's iconv decodes, refusing overlong forms,
 // surrogates and truncated sequences).
-[[noreturn]] void refuse(const std::string& name, size_t line, size_t column,
-                         const std::string& what) {
-    throw AdvertFileError(name + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                          ": " + what);
-}
+// The faults of a file, the first of each line, all reported at once.
+struct Faults {
+    const std::string& name;
+    std::string text;
+    size_t last_line = 0;
+    void add(size_t line, size_t column, const std::string& what) {
+        if (line == last_line) {
+            return;
+        }
+        last_line = line;
+        text += (text.empty() ? "" : "\n") + files::printable(name) + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                ": " + what;
+    }
+};
 
 const char* ordinal(size_t n) {
     static const char* const names[] = {"first", "second", "third", "fourth", "fifth",
@@ -103,17 +114,19 @@ BoardRows parse_boards(std::string_view text, const std::string& name, BoardsEnc
 
     // Lines and columns count characters from 1.
     BoardRows rows;
+    Faults faults{name, std::string(), 0};
     size_t line = 1;
     size_t column = 1;
     std::string row;
     auto end_line = [&]() {
         if (line > kRows) {
-            refuse(name, line, 1,
-                   std::string("an ") + ordinal(line) +
-                       " line: a board list has exactly seven (a blank line is a row of spaces)");
+            faults.add(line, 1,
+                       std::string("an ") + ordinal(line) +
+                           " line: a board list has exactly seven (a blank line is a row of spaces)");
+        } else {
+            row.append(kWidth - row.size(), ' ');
+            rows[line - 1] = row;
         }
-        row.append(kWidth - row.size(), ' ');
-        rows[line - 1] = row;
         row.clear();
         ++line;
         column = 1;
@@ -132,17 +145,18 @@ BoardRows parse_boards(std::string_view text, const std::string& name, BoardsEnc
             continue;  // CR LF ends a line as LF does
         }
         if (line > kRows) {
-            end_line();  // refuses the eighth line
+            faults.add(line, 1,
+                       std::string("an ") + ordinal(line) +
+                           " line: a board list has exactly seven (a blank line is a row of spaces)");
+            break;
         }
         const int byte = text::cp437_from_unicode(c);
         if (c < 0x20 || c == 0x7F) {
-            refuse(name, line, column,
-                   hex_code(c) + " is a control character; a board line holds printable "
-                                 "characters (spaces, not tabs)");
-        }
-        if (byte < 0) {
-            refuse(name, line, column,
-                   text::utf8(c) + " (" + hex_code(c) + ") is not in code page 437");
+            faults.add(line, column,
+                       hex_code(c) + " is a control character; a board line holds printable "
+                                     "characters (spaces, not tabs)");
+        } else if (byte < 0) {
+            faults.add(line, column, text::utf8(c) + " (" + hex_code(c) + ") is not in code page 437");
         }
         if (column > kWidth && c != ' ') {
             // Spaces at the line's end do not count; anything else past
@@ -155,30 +169,36 @@ BoardRows parse_boards(std::string_view text, const std::string& name, BoardsEnc
                     last = length;
                 }
             }
-            refuse(name, line, column,
-                   "the line is " + std::to_string(last) +
-                       " characters long; a board line holds at most 25 (spaces at its end do "
-                       "not count)");
+            faults.add(line, column,
+                       "the line is " + std::to_string(last) +
+                           " characters long; a board line holds at most 25 (spaces at its end do "
+                           "not count)");
         }
-        if (column <= kWidth) {
+        if (column <= kWidth && byte >= 0) {
             row.push_back(static_cast<char>(byte));
         }
         ++column;
     }
     if (decoded.bad_at != std::string::npos) {
-        refuse(name, line, column,
-               "not UTF-8 (byte " + std::to_string(decoded.bad_at + 1) +
-                   " of the file); save the file as UTF-8, or read it as code page 437 with "
-                   "--boards-encoding cp437");
+        faults.last_line = 0;
+        faults.add(line, column,
+                   "not UTF-8 (byte " + std::to_string(decoded.bad_at + 1) +
+                       " of the file); save the file as UTF-8, or read it as code page 437 with "
+                       "--boards-encoding cp437");
+    } else {
+        // The last line needs no line end; an empty file has no lines at all.
+        if (line <= kRows && (column > 1 || !row.empty())) {
+            end_line();
+        }
+        if (line - 1 < kRows) {
+            faults.last_line = 0;
+            faults.add(line, 1,
+                       "only " + std::to_string(line - 1) + " line" + (line - 1 == 1 ? "" : "s") +
+                           ": a board list has exactly seven (a blank line is a row of spaces)");
+        }
     }
-    // The last line needs no line end; an empty file has no lines at all.
-    if (column > 1 || !row.empty()) {
-        end_line();
-    }
-    if (line - 1 < kRows) {
-        refuse(name, line, 1,
-               "only " + std::to_string(line - 1) + " line" + (line - 1 == 1 ? "" : "s") +
-                   ": a board list has exactly seven (a blank line is a row of spaces)");
+    if (!faults.text.empty()) {
+        throw AdvertFileError(faults.text);
     }
     return rows;
 }

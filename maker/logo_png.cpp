@@ -106,6 +106,24 @@ Picture read_png_picture(const std::string& path) {
         throw AdvertFileError(path + ": not a PNG file");
     }
     Bytes bytes{file, kSignature};
+    // A picture far larger than any logo is not read into memory at all:
+    // its size is in the IHDR chunk, the first after the signature.
+    constexpr uint32_t kMostSide = 16384;
+    if (file.size() >= 24 && file.compare(12, 4, "IHDR") == 0) {
+        auto side = [&file](size_t at) {
+            uint32_t value = 0;
+            for (size_t k = 0; k < 4; ++k) {
+                value = (value << 8) | static_cast<uint8_t>(file[at + k]);
+            }
+            return value;
+        };
+        const uint32_t width = side(16), height = side(20);
+        if (width > kMostSide || height > kMostSide) {
+            throw AdvertFileError(path + ": the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+                                  " pixels, too large to be read (at most " + std::to_string(kMostSide) + " x " +
+                                  std::to_string(kMostSide) + "; a logo is at most 320 x 74)");
+        }
+    }
 
     Reader r;
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r.reason, on_error, on_warning);
@@ -120,8 +138,7 @@ Picture read_png_picture(const std::string& path) {
     }
     png_set_read_fn(r.png, &bytes, read_bytes);
     png_set_sig_bytes(r.png, kSignature);
-    // A picture far larger than any logo is not read into memory at all.
-    png_set_user_limits(r.png, 16384, 16384);
+    png_set_user_limits(r.png, kMostSide, kMostSide);
     png_read_info(r.png, r.info);
     picture.width = png_get_image_width(r.png, r.info);
     picture.height = png_get_image_height(r.png, r.info);

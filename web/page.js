@@ -81,7 +81,7 @@
         if (params.has('machine')) {
             const machine = params.get('machine');
             if (!MACHINES.includes(machine)) {
-                return {error: `machine: ${machine} not in {${MACHINES.join(',')}}`};
+                return {error: `machine: ${machine} is not one of ${MACHINES.join(', ')}`};
             }
             settings.ega = machine === 'ega' ? 1 : 0;
         }

@@ -50,8 +50,8 @@ int run_headless(const show_pc::Settings& settings, const std::vector<Screenshot
     const bool ends_itself = show_pc::end_key_moment(settings.machine.data).has_value();
     run.key_times = ends_itself ? settings.key_times : effective_key_times(settings.key_times, shots);
     if (run.key_times.empty() && !ends_itself) {
-        std::cerr << "advert: a headless show needs --key-at SECONDS, --end-after SECONDS or "
-                     "--screenshot FILE --at SECONDS to know when it ends\n";
+        std::cerr << "advert: nothing would end the show: no key time, no end time and no "
+                     "screenshot\n";
         return 2;
     }
     int status = 0;

@@ -144,8 +144,7 @@ int run_record(const show_pc::Settings& settings, const RecordOptions& options,
                const std::vector<ScreenshotRequest>& screenshots) {
     const std::optional<RecordFormat> format = record_format_of(options.file);
     if (!format) {
-        std::cerr << "advert: --record: " << options.file
-                  << " does not end in .gif, .mp4 or .webm\n";
+        std::cerr << "advert: " << options.file << " does not end in .gif, .mp4 or .webm\n";
         return 2;
     }
     int interrupted = 0;

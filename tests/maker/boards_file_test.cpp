@@ -221,10 +221,51 @@ TEST(BoardsFile, TrailingSpacesAndCodePage437) {
         maker::parse_boards("a\tb\n", "b.txt", maker::BoardsEncoding::cp437);
         FAIL() << "a tab was accepted";
     } catch (const maker::AdvertFileError& error) {
+        // ...and, as every fault is named at once, the lines missing.
         EXPECT_STREQ(error.what(),
                      "b.txt:1:2: U+0009 is a control character; a board line holds printable "
-                     "characters (spaces, not tabs)");
+                     "characters (spaces, not tabs)\n"
+                     "b.txt:2:1: only 1 line: a board list has exactly seven (a blank line is a row of spaces)");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Every faulty line of a boards file is named in one run, a line each (the
+// first fault of each line); the good lines between say nothing.
+TEST(BoardsFile, EveryFaultyLineIsNamedAtOnce) {
+    try {
+        maker::parse_boards("a\tb\nfine\nthis line is far too long for a board\nok\n\x01\nsix\nseven\neight\n",
+                            "b.txt");
+        FAIL() << "a faulty file was accepted";
+    } catch (const maker::AdvertFileError& error) {
+        EXPECT_STREQ(error.what(),
+                     "b.txt:1:2: U+0009 is a control character; a board line holds printable characters "
+                     "(spaces, not tabs)\n"
+                     "b.txt:3:27: the line is 37 characters long; a board line holds at most 25 (spaces at its "
+                     "end do not count)\n"
+                     "b.txt:5:1: U+0001 is a control character; a board line holds printable characters "
+                     "(spaces, not tabs)\n"
+                     "b.txt:8:1: an eighth line: a board list has exactly seven (a blank line is a row of spaces)");
+    }
+}
+
+// In code page 437, 7Fh is the house (⌂) that the font draws, not DEL.
+TEST(BoardsFile, CodePage437Byte7FhIsTheHouseGlyph) {
+    std::string text;
+    for (int k = 0; k < 7; ++k) {
+        text += "Home \x7F sweet\r\n";
+    }
+    const maker::BoardRows rows = maker::parse_boards(text, "b.txt", maker::BoardsEncoding::cp437);
+    EXPECT_EQ(rows[3], std::string("Home \x7F sweet") + std::string(13, ' '));
+    // The same character in UTF-8.
+    std::string utf8;
+    for (int k = 0; k < 7; ++k) {
+        utf8 += "Home \u2302 sweet\n";
+    }
+    EXPECT_EQ(maker::parse_boards(utf8, "b.txt")[3], rows[3]);
 }
 
 }  // namespace

@@ -148,6 +148,17 @@ TEST(LogoPng, RefusalsNameTheFileAndWhatIsWrong) {
     fixture::write_png(at, 40, 20, PNG_COLOR_TYPE_RGB, filled(40 * 3, 20, 200));
     std::filesystem::resize_file(at, 60);
     EXPECT_EQ(refusal(at).rfind(at + ": a broken PNG file (", 0), 0u) << refusal(at);
+
+    // A picture of 100000 x 100000 is named too large, from its header
+    // alone (a broken file is what it is not).
+    {
+        std::ofstream vast(folder.file("vast.png"), std::ios::binary);
+        vast << std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\x01\x86\xA0\0\x01\x86\xA0\x08\x06\0\0\0", 29)
+             << std::string(4, '\0');
+    }
+    EXPECT_EQ(refusal(folder.file("vast.png")),
+              folder.file("vast.png") + ": the picture is 100000 x 100000 pixels, too large to be read (at most "
+                                        "16384 x 16384; a logo is at most 320 x 74)");
 }
 
 maker::Levels nearest(int r, int g, int b) {

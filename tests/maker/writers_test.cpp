@@ -104,7 +104,9 @@ TEST(AdvertCommandLine, RefusalsGiveOneLineAStatusAndNoFile) {
     fixture::Folder folder;
     const std::string boards = std::string(ADVERT_EXAMPLES) + "/boards.txt";
     const std::string logo = std::string(ADVERT_EXAMPLES) + "/logo.png";
-    std::ofstream(folder.file("long.txt")) << "Harbor Lights       (012)X\n";
+    // Seven lines, the first too long: one fault (every fault of a file is
+    // named at once).
+    std::ofstream(folder.file("long.txt")) << "Harbor Lights       (012)X\n2\n3\n4\n5\n6\n7\n";
     std::ofstream(folder.file("twice.txt")) << "x\n";
     fixture::write_png(folder.file("huge.png"), 320, 74, PNG_COLOR_TYPE_PALETTE,
                        std::vector<unsigned char>(320 * 74, 106));
@@ -218,7 +220,12 @@ TEST(AdvertCommandLine, TheExampleAdvertIsWrittenForDosAndTheWebAndRecorded) {
         const Ran both = advert(files + " --write-dos " + folder.file("BOTH.COM") + " --write-web " +
                                     folder.file("both"), folder);
         ASSERT_EQ(both.status, 0) << both.err;
-        EXPECT_EQ(both.err, "");
+        // Only what a sysop should know once the files are written: the
+        // example logo's black background and how to see the program.
+        std::istringstream lines(both.err);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_TRUE(line.rfind("advert: warning: ", 0) == 0 || line.rfind("advert: note: ", 0) == 0) << line;
+        }
         EXPECT_EQ(read_bytes(folder.file("BOTH.COM")), read_bytes(folder.file("NORTH.COM")));
         for (const char* name : {"advert.html", "advert.js", "advert.wasm", "advert.dat"}) {
             EXPECT_EQ(read_bytes(folder.file(std::string("both/") + name)),

@@ -75,7 +75,7 @@ TEST_F(Scratch, OptionsThatDoNothingWithTheTerminalOrWithoutItAreRefused) {
         {"--door32 " + at("door32.sys"), 2, "--door32: only for --terminal"},
         {"--terminal --baud 299", 2, "--baud: 299 is out of range; bits a second from 300 to"},
         {"--terminal --baud 0x100", 2, "0x100 is not a decimal number"},
-        {"--terminal --terminal-type vt52", 2, "--terminal-type: vt52 not in {ansi,utf8,sixel}"},
+        {"--terminal --terminal-type vt52", 2, "--terminal-type: vt52 is not one of ansi, utf8, sixel"},
         {"--terminal --door32 " + at("door32.sys"), 2,
          at("door32.sys") + ":4: the file ends after 3 lines"},
         {"--terminal --door32 " + at("bad.sys"), 2,

@@ -1,0 +1,132 @@
+// advert new DIR: a starter advert, the show's own logo and lines in files
+// of their own and an advert.toml that names every key.
+#include <png.h>
+
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+#include "app/advert_file.h"
+#include "app/options.h"
+#include "app/say.h"
+#include "assets/assets.h"
+#include "emu/dac_colour.h"
+#include "emu/palettes.h"
+#include "files/atomic_file.h"
+#include "files/interrupt.h"
+
+namespace app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void add_bytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+// The show's logo as an RGBA PNG: colour 0 transparent, the rest in the
+// colours the show gives them.
+std::vector<uint8_t> default_logo_png() {
+    uint8_t palette[256][3];
+    std::memcpy(palette, emu::kMode13DefaultPalette, sizeof palette);
+    std::memcpy(palette, advert::palette_table, sizeof advert::palette_table);
+    const int width = advert::kLogoWidth, height = advert::kLogoHeight;
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+    for (size_t k = 0; k < static_cast<size_t>(width) * height; ++k) {
+        const uint8_t index = advert::logo_image[k];
+        for (int c = 0; c < 3; ++c) {
+            rgba[4 * k + static_cast<size_t>(c)] = emu::dac_level_to_8bit(palette[index][c]);
+        }
+        rgba[4 * k + 3] = index == 0 ? 0 : 255;
+    }
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("cannot draw the logo's PNG");
+    }
+    png_set_write_fn(png, &out, add_bytes, nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        png_write_row(png, rgba.data() + static_cast<size_t>(y) * width * 4);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+void put_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The show's seven lines as a UTF-8 boards file.
+std::vector<uint8_t> default_boards_text() {
+    std::string text;
+    for (const char* board : advert::default_advert.boards) {
+        std::string line(board, advert::kBoardTextLength);
+        line.erase(line.find_last_not_of(' ') + 1);
+        for (const char byte : line) {
+            put_utf8(text, maker::cp437_to_unicode(static_cast<uint8_t>(byte)));
+        }
+        text += '\n';
+    }
+    return {text.begin(), text.end()};
+}
+
+}  // namespace
+
+int run_new(const Options& options) {
+    const fs::path folder(options.new_folder);
+    const std::string advert_text = starter_advert_file();
+    std::vector<files::FileBytes> written;
+    try {
+        written = {{(folder / "advert.toml").string(), {advert_text.begin(), advert_text.end()}},
+                   {(folder / "logo.png").string(), default_logo_png()},
+                   {(folder / "boards.txt").string(), default_boards_text()}};
+    } catch (const std::runtime_error& error) {
+        say(error.what());
+        return 1;
+    }
+    for (const files::FileBytes& file : written) {
+        std::error_code error;
+        if (fs::symlink_status(file.target, error).type() != fs::file_type::not_found) {
+            say("new: " + file.target + " is there already; advert new writes over nothing");
+            return 2;
+        }
+    }
+    int interrupted = 0;
+    {
+        files::InterruptScope signals;
+        try {
+            files::write_together(written, {options.new_folder});
+            for (const files::FileBytes& file : written) {
+                std::cout << "wrote " << file.target << '\n';
+            }
+            return 0;
+        } catch (const files::Interrupted& stop) {
+            interrupted = stop.signal;
+        } catch (const std::runtime_error& error) {
+            say(error.what());
+            return 1;
+        }
+    }
+    std::cerr << "advert: interrupted; the starter advert was not written\n";
+    files::die_by(interrupted);
+}
+
+}  // namespace app

@@ -1,0 +1,11 @@
+// The show in a window (the window module's).
+#include "app/options.h"
+#include "app/window_module.h"
+
+namespace app {
+
+int run_window(Options& options) {
+    return run_window_module(options.show, options.window);
+}
+
+}  // namespace app

@@ -1,0 +1,35 @@
+// The files the writers make (the DOS program, the web page's folder, the
+// ANSI screen), gathered to be written together.
+#ifndef ADVERT_APP_WRITERS_H
+#define ADVERT_APP_WRITERS_H
+
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "files/atomic_file.h"
+#include "files/clash.h"
+
+namespace app {
+
+struct Outputs {
+    std::vector<files::FileBytes> files;
+    std::vector<files::NamedFile> named;  // the inputs, then each file with what names it
+    std::vector<std::string> folders;
+};
+
+// The inputs that no output may replace.
+void add_inputs(const Options& options, Outputs& outputs);
+
+// The writers' files. Returns 0, or the status to end with (the one-line
+// reason printed).
+int add_writers(const Options& options, Outputs& outputs);
+
+// Writes them all or none (files::write_together) under an InterruptScope;
+// a signal ends the process by it once nothing is left, `what` naming
+// what was not written. Returns 0, or 1 with the reason printed.
+int write_outputs(const Outputs& outputs, const std::string& what);
+
+}  // namespace app
+
+#endif
