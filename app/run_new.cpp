@@ -14,6 +14,8 @@
 #include "emu/palettes.h"
 #include "files/atomic_file.h"
 #include "files/interrupt.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace app {
 
@@ -61,31 +63,18 @@ std::vector<uint8_t> default_logo_png() {
     return out;
 }
 
-void put_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // The show's seven lines as a UTF-8 boards file.
 std::vector<uint8_t> default_boards_text() {
-    std::string text;
+    std::string boards;
     for (const char* board : advert::default_advert.boards) {
         std::string line(board, advert::kBoardTextLength);
         line.erase(line.find_last_not_of(' ') + 1);
         for (const char byte : line) {
-            put_utf8(text, maker::cp437_to_unicode(static_cast<uint8_t>(byte)));
+            text::append_utf8(boards, text::cp437_to_unicode(static_cast<uint8_t>(byte)));
         }
-        text += '\n';
+        boards += '\n';
     }
-    return {text.begin(), text.end()};
+    return {boards.begin(), boards.end()};
 }
 
 }  // namespace
