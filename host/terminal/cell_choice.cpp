@@ -137,6 +137,10 @@ void best_pair(const uint32_t target[4], const uint32_t value[4], Colours colour
     }
 }
 
+// Of two colours, the half (upper, lower, left, right) or the block
+// nearest to the quarters. A shade of the two would come nearer in colour
+// in some cells but blur the edge the cell holds (measured: of the logo's
+// edges, 49 % kept against 76 %), so shades are for cells of one colour.
 TermCell cp437_cell(const uint32_t target[4], uint32_t a, uint32_t b, Colours colours) {
     Choice best{kUpperHalf, a, a, UINT64_MAX};
     auto consider = [&](const Shape& shape, uint32_t front, uint32_t back) {
@@ -150,9 +154,6 @@ TermCell cp437_cell(const uint32_t target[4], uint32_t a, uint32_t b, Colours co
     consider(kUpper, b, a);
     consider(kLeft, a, b);
     consider(kLeft, b, a);
-    for (const Shape& shade : kShades) {
-        consider(shade, a, b);
-    }
     consider(kUpper, a, a);
     consider(kUpper, b, b);
     return ansi_cell(best);
