@@ -54,7 +54,7 @@ int nearest_in(uint32_t rgb, Colours colours, int first, int last) {
     return best;
 }
 
-uint32_t model_colour(Colour colour, Colours colours) {
+uint32_t model_colour_uncached(Colour colour, Colours colours) {
     switch (colours) {
         case Colours::ansi16:
             return static_cast<uint32_t>(nearest_ansi(rgb_of(colour)));
@@ -68,6 +68,25 @@ uint32_t model_colour(Colour colour, Colours colours) {
             break;
     }
     return rgb_of(colour);
+}
+
+// The nearest colours of the moment, remembered (a frame has a few
+// hundred colours at most, and each is asked for cell after cell).
+uint32_t model_colour(Colour colour, Colours colours) {
+    if (colours == Colours::truecolour) {
+        return rgb_of(colour);
+    }
+    struct Known {
+        uint32_t key = UINT32_MAX;
+        uint32_t value = 0;
+    };
+    thread_local Known known[1024];
+    const uint32_t key = colour | static_cast<uint32_t>(colours) << 26;
+    Known& slot = known[(key * 2654435761u) >> 22];
+    if (slot.key != key) {
+        slot = {key, model_colour_uncached(colour, colours)};
+    }
+    return slot.value;
 }
 
 bool ansi(Colours colours) {
