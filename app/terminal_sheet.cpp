@@ -47,8 +47,10 @@ void draw_cells(RgbPicture& picture, int left, const host::term::TermGrid& cells
         for (int column = 0; column < host::term::kColumns; ++column) {
             const host::term::TermCell& cell = cells[static_cast<size_t>(row) * host::term::kColumns + column];
             const uint32_t front = colour_of(cell.foreground), back = colour_of(cell.background);
+            uint8_t glyph[16];
+            host::term::cell_glyph(cell, emu::kRomFont8x16, glyph);
             for (int y = 0; y < 16; ++y) {
-                const uint8_t bits = emu::kRomFont8x16[cell.code * 16 + y];
+                const uint8_t bits = glyph[y];
                 for (int x = 0; x < 8; ++x) {
                     put(picture, left + 8 * column + x, 16 * row + y, (bits & (0x80 >> x)) != 0 ? front : back);
                 }

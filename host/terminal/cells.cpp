@@ -77,29 +77,30 @@ int lit_pixels(const std::vector<uint8_t>& pixels, int x, int y, int w, int h) {
     return lit;
 }
 
-// The colour of a 4 x 4 half: the most frequent non-zero index (the
-// lowest of equals), or 0. Where the picture around it is sparse (a spark,
-// a rocket, a trail), one pixel lights the half, so that nothing of the
-// fireworks is lost. Where it is dense (the logo), the half is lit only
-// when at least half of it is: the narrow black gaps between the logo's
-// letters stay black, and the letters keep their shapes.
-uint8_t half_index(const std::vector<uint8_t>& pixels, int x, int y) {
-    constexpr int kAround = 3 * kHalf;                 // the 3 x 3 halves about it
-    constexpr int kDense = kAround * kAround * 2 / 5;  // 40 % of them lit
+// The colour of a w x h block (a 4 x 4 half, a 2 x 4 quarter): the most
+// frequent non-zero index (the lowest of equals), or 0. Where the picture
+// around it is sparse (a spark, a rocket, a trail), one pixel lights the
+// block, so that nothing of the fireworks is lost. Where it is dense (the
+// logo), the block is lit only when at least half of it is: the narrow
+// black gaps between the logo's letters stay black, and the letters keep
+// their shapes.
+uint8_t block_index(const std::vector<uint8_t>& pixels, int x, int y, int w, int h) {
     uint8_t found[kHalf * kHalf];
     int count = 0;
-    for (int r = 0; r < kHalf; ++r) {
-        for (int c = 0; c < kHalf; ++c) {
+    for (int r = 0; r < h; ++r) {
+        for (int c = 0; c < w; ++c) {
             const uint8_t index = pixels[static_cast<size_t>(y + r) * kScreenWidth + x + c];
             if (index != 0) {
                 found[count++] = index;
             }
         }
     }
-    // Only a half lit less than half way asks how dense the picture around
-    // it is (most halves are empty or full: the count decides them).
-    if (count == 0 || (2 * count < kHalf * kHalf &&
-                       lit_pixels(pixels, x - kHalf, y - kHalf, kAround, kAround) >= kDense)) {
+    // Only a block lit less than half way asks how dense the picture around
+    // it is (the 3 x 3 blocks about it, 40 % of them lit; most blocks are
+    // empty or full: the count decides them).
+    if (count == 0 ||
+        (2 * count < w * h &&
+         lit_pixels(pixels, x - w, y - h, 3 * w, 3 * h) >= 9 * w * h * 2 / 5)) {
         return 0;
     }
     std::sort(found, found + count);
@@ -174,8 +175,14 @@ Grid graphics_cells(const Source& source, int* risen) {
             const int y = row * 2 * kHalf;
             Cell& cell = at(grid, row, column);
             cell.code = kUpperHalf;
-            cell.foreground = dac_colour(screen, half_index(pixels, x, y));
-            cell.background = dac_colour(screen, half_index(pixels, x, y + kHalf));
+            cell.foreground = dac_colour(screen, block_index(pixels, x, y, kHalf, kHalf));
+            cell.background = dac_colour(screen, block_index(pixels, x, y + kHalf, kHalf, kHalf));
+            cell.quartered = true;
+            for (int q = 0; q < 4; ++q) {
+                cell.quarters[static_cast<size_t>(q)] = dac_colour(
+                    screen, block_index(pixels, x + (q % 2) * kHalf / 2, y + (q / 2) * kHalf,
+                                        kHalf / 2, kHalf));
+            }
         }
     }
     for (const Text& text : texts) {

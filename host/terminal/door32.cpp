@@ -1,13 +1,9 @@
 #include "host/terminal/private/door32.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <vector>
+
+#include "files/bounded_file.h"
 
 namespace host::term {
 
@@ -77,12 +73,6 @@ int64_t number(const std::vector<std::string_view>& lines, const Field& field,
     return value;
 }
 
-// Closes the file however the reading ends.
-struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-};
-
 }  // namespace
 
 DoorFile parse_door32(std::string_view text, const std::string& name) {
@@ -114,46 +104,27 @@ DoorFile parse_door32(std::string_view text, const std::string& name) {
 }
 
 DoorFile read_door32(const std::string& path) {
+    using Fault = files::BoundedFileError::Fault;
     const std::string kind = "a drop file is the DOOR32.SYS text file a board writes";
-    // Not waiting on a FIFO's writer: it is refused once opened.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        throw DoorFileError(path + ": cannot read the drop file: " + std::strerror(errno));
-    }
-    const Closer closer{fd};
-    struct stat info {};
-    if (fstat(fd, &info) != 0) {
-        throw DoorFileError(path + ": cannot read the drop file: " + std::strerror(errno));
-    }
-    if (S_ISDIR(info.st_mode)) {
-        throw DoorFileError(path + ": is a folder; " + kind);
-    }
-    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
-        throw DoorFileError(path + ": is a device; " + kind);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        throw DoorFileError(path + ": is a pipe or a socket, not a file; " + kind);
-    }
-    std::string bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw DoorFileError(path + ": cannot read the drop file: " + std::strerror(errno));
+    try {
+        // Files only: a FIFO is refused once opened, never waited on.
+        return parse_door32(files::read_bounded_file(path, kLongestFile, true), path);
+    } catch (const files::BoundedFileError& error) {
+        switch (error.fault) {
+            case Fault::folder:
+                throw DoorFileError(path + ": is a folder; " + kind);
+            case Fault::device:
+                throw DoorFileError(path + ": is a device; " + kind);
+            case Fault::not_a_file:
+                throw DoorFileError(path + ": is a pipe or a socket, not a file; " + kind);
+            case Fault::too_long:
+                throw DoorFileError(path + ": longer than " + std::to_string(kLongestFile) +
+                                    " bytes; a DOOR32.SYS file is eleven short lines");
+            case Fault::cannot_read:
+                break;
         }
-        if (got == 0) {
-            break;
-        }
-        bytes.append(buffer, static_cast<size_t>(got));
-        if (bytes.size() > kLongestFile) {
-            throw DoorFileError(path + ": longer than " + std::to_string(kLongestFile) +
-                                " bytes; a DOOR32.SYS file is eleven short lines");
-        }
+        throw DoorFileError(path + ": cannot read the drop file: " + error.what());
     }
-    return parse_door32(bytes, path);
 }
 
 }  // namespace host::term

@@ -1,5 +1,7 @@
 #include "host/terminal/private/encoder.h"
 
+#include "host/terminal/private/cell_choice.h"
+
 #include <cstdio>
 
 #include "text/cp437.h"
@@ -52,7 +54,7 @@ int nearest_in(uint32_t rgb, Colours colours, int first, int last) {
     return best;
 }
 
-uint32_t model_colour(Colour colour, Colours colours) {
+uint32_t model_colour_uncached(Colour colour, Colours colours) {
     switch (colours) {
         case Colours::ansi16:
             return static_cast<uint32_t>(nearest_ansi(rgb_of(colour)));
@@ -66,6 +68,25 @@ uint32_t model_colour(Colour colour, Colours colours) {
             break;
     }
     return rgb_of(colour);
+}
+
+// The nearest colours of the moment, remembered (a frame has a few
+// hundred colours at most, and each is asked for cell after cell).
+uint32_t model_colour(Colour colour, Colours colours) {
+    if (colours == Colours::truecolour) {
+        return rgb_of(colour);
+    }
+    struct Known {
+        uint32_t key = UINT32_MAX;
+        uint32_t value = 0;
+    };
+    thread_local Known known[1024];
+    const uint32_t key = colour | static_cast<uint32_t>(colours) << 26;
+    Known& slot = known[(key * 2654435761u) >> 22];
+    if (slot.key != key) {
+        slot = {key, model_colour_uncached(colour, colours)};
+    }
+    return slot.value;
 }
 
 bool ansi(Colours colours) {
@@ -96,6 +117,23 @@ void append_number(std::string& out, uint32_t value) {
 }
 
 }  // namespace
+
+uint32_t colour_distance(uint32_t a, uint32_t b) { return distance(a, b); }
+uint32_t model_value(Colour colour, Colours colours) { return model_colour(colour, colours); }
+bool cp437_model(Colours colours) { return ansi(colours); }
+
+uint32_t model_rgb(uint32_t value, Colours colours) {
+    switch (colours) {
+        case Colours::ansi16:
+        case Colours::ansi_palette:
+            return palette_colour(colours, static_cast<int>(value & 15));
+        case Colours::xterm256:
+            return value < 16 ? kAnsiColours[value] : xterm256_rgb(static_cast<int>(value));
+        case Colours::truecolour:
+            break;
+    }
+    return value;
+}
 
 int nearest_ansi(uint32_t rgb, int first, int last) {
     return nearest_in(rgb, Colours::ansi16, first, last);
@@ -149,6 +187,10 @@ TermGrid quantize(const Grid& grid, Colours colours) {
         const uint32_t front = model_colour(cell.foreground, colours);
         uint32_t back = model_colour(cell.background, colours);
         TermCell& shown = out[k];
+        if (cell.quartered) {
+            shown = picture_cell(cell, colours);
+            continue;
+        }
         if (cell.code == kUpperHalf) {
             if (front == back) {
                 shown = ansi(colours) && front >= 8 ? TermCell{kFullBlock, front, 0}
@@ -299,9 +341,17 @@ void CellEncoder::append_pen(std::string& out, const TermCell& cell) {
     pen_ = {front, cell.background};
 }
 
-void CellEncoder::append_character(std::string& out, uint8_t code) const {
+void CellEncoder::append_character(std::string& out, const TermCell& cell) const {
+    const uint8_t code = cell.code;
     if (!utf8_) {
         out += static_cast<char>(code);
+        return;
+    }
+    if (cell.quadrants != 0) {
+        // U+2596-259F, by the quarters set (bit 0 always: top left).
+        static constexpr char32_t kQuadrant[16] = {
+            0, 0x2598, 0, 0x2580, 0, 0x258C, 0, 0x259B, 0, 0x259A, 0, 0x259C, 0, 0x2599, 0, 0x2588};
+        text::append_utf8(out, kQuadrant[cell.quadrants & 15]);
         return;
     }
     switch (code) {
@@ -341,7 +391,7 @@ void CellEncoder::append_cell(std::string& out, int row, int column, const TermC
         }
     }
     append_pen(out, cell);
-    append_character(out, cell.code);
+    append_character(out, cell);
     cursor_row_ = row;
     // At the right margin, with wrapping off, the cursor stays: where
     // exactly differs between terminals, so it counts as unknown.

@@ -201,6 +201,47 @@ TEST(TerminalCells, InADensePictureAHalfNeedsMostOfItsPixels) {
     }
 }
 
+// The quarters of a cell (2 x 4 pixels) keep the gaps between the logo's
+// letters that its halves (4 x 4) lose: a gap of two columns inside a
+// dense picture leaves the cell's right quarters black, though each half
+// is lit half way and so lit whole.
+TEST(TerminalCells, InADensePictureTheQuartersKeepAGapOfTwoColumns) {
+    struct Case {
+        const char* name;
+        int gap_from;  // the black columns of cell (5, 50): 200 + gap_from to 203
+        bool right_lit;
+        bool left_lit;
+        bool half_lit;  // the upper half, as the halves alone showed it
+    };
+    const Case cases[] = {
+        {"no gap", 4, true, true, true},
+        {"a gap of one column: half of the quarter still lit", 3, true, true, true},
+        {"a gap of two columns: the half lit whole", 2, false, true, true},
+        {"a gap of three columns", 1, false, true, false},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        for (int y = 32; y < 56; ++y) {
+            for (int x = 192; x < 216; ++x) {
+                if (x < 200 + c.gap_from || x >= 204) {
+                    f.set(x, y, 107);
+                }
+            }
+        }
+        const Grid grid = f.render();
+        const Cell& cell = host::term::at(grid, 5, 50);
+        ASSERT_TRUE(cell.quartered) << c.name;
+        const uint32_t lit = f.rgb(107), black = f.rgb(0) | kBackground;
+        for (int q = 0; q < 4; ++q) {
+            const bool left = q % 2 == 0;
+            EXPECT_EQ(cell.quarters[static_cast<size_t>(q)],
+                      (left ? c.left_lit : c.right_lit) ? lit : black)
+                << c.name << ", quarter " << q;
+        }
+        EXPECT_EQ(cell.foreground, c.half_lit ? lit : black) << c.name;
+    }
+}
+
 TEST(TerminalCells, TheLowerHalfIsTheBackgroundColourOfTheCell) {
     Fixture f;
     f.set(8, 196, 33);  // cell (24, 2), lower half

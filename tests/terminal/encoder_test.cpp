@@ -3,6 +3,7 @@
 // colours are the nearest the model has.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <string>
 
@@ -78,6 +79,46 @@ TEST(TerminalQuantize, HalfBlocksKeepTheBackgroundAmongTheEightThatAnsiHas) {
         } else {
             EXPECT_EQ(truecolour, (TermCell{0xDF, c.top, c.bottom})) << c.name;
         }
+    }
+}
+
+// A picture cell of the logo as its four quarters (top left, top right,
+// bottom left, bottom right): the character that shows them best in code
+// page 437 (halves, blocks, a shade for a colour between two of the
+// sixteen) and in UTF-8 (quadrants too).
+TEST(TerminalQuantize, APictureCellIsTheCharacterNearestToItsQuarters) {
+    constexpr uint32_t G = 0x00AA00;               // a letter's green
+    constexpr uint32_t D = 0x005500;               // the logo's dark green
+    constexpr uint32_t Y = 0xFFFF55;
+    constexpr uint32_t K = 0x000000 | kBackground;  // the background
+    struct Case {
+        const char* name;
+        std::array<uint32_t, 4> quarters;
+        TermCell ansi;
+        TermCell truecolour;
+    };
+    const Case cases[] = {
+        {"a letter's right edge: the left half", {G, K, G, K}, {0xDD, 2, 0}, {0xDD, G, 0}},
+        {"a letter's left edge: the left half, black", {K, G, K, G}, {0xDD, 0, 2}, {0xDD, 0, G}},
+        {"a letter's foot: the upper half", {G, G, K, K}, {0xDF, 2, 0}, {0xDF, G, 0}},
+        {"a corner: a quadrant", {G, K, K, K}, {0xDF, 2, 0}, {0, G, 0, 1}},
+        {"a corner inside: the other three in front", {K, G, G, G}, {0xDF, 0, 2}, {0, 0, G, 1}},
+        {"a diagonal", {G, K, K, G}, {0xDF, 2, 0}, {0, G, 0, 9}},
+        {"three and one of another colour", {G, G, G, Y}, {0xDC, 11, 2}, {0, G, Y, 7}},
+        {"dark green between two of the sixteen: a shade", {D, D, D, D}, {0xB1, 2, 0},
+         {' ', 0xAAAAAA, D}},
+        {"one of the sixteen: no shade", {G, G, G, G}, {' ', 7, 2}, {' ', 0xAAAAAA, G}},
+        {"the background: never a shade", {0x550000 | kBackground, 0x550000 | kBackground,
+                                           0x550000 | kBackground, 0x550000 | kBackground},
+         {' ', 7, 0}, {' ', 0xAAAAAA, 0x550000}},
+    };
+    for (const Case& c : cases) {
+        Grid grid = blank_grid();
+        grid[0] = Cell{host::term::kUpperHalf, c.quarters[0], c.quarters[2]};
+        grid[0].quartered = true;
+        grid[0].quarters = c.quarters;
+        EXPECT_EQ(host::term::quantize(grid, Colours::ansi16)[0], c.ansi) << c.name;
+        EXPECT_EQ(host::term::quantize(grid, Colours::truecolour)[0], c.truecolour) << c.name;
     }
 }
 

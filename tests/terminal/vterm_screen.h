@@ -73,6 +73,15 @@ public:
         host::term::TermCell out;
         const char32_t ch = c.chars[0] == 0 ? U' ' : c.chars[0];
         out.code = code_of(ch);
+        // A quadrant block (U+2596-259F but the halves): its quarters.
+        static constexpr char32_t kQuadrants[16] = {
+            0, 0x2598, 0, 0, 0, 0, 0, 0x259B, 0, 0x259A, 0, 0x259C, 0, 0x2599, 0, 0};
+        for (uint8_t mask = 1; mask < 16; ++mask) {
+            if (kQuadrants[mask] != 0 && ch == kQuadrants[mask]) {
+                out.code = 0;
+                out.quadrants = mask;
+            }
+        }
         auto colour = [&](const VTermColor& value, bool front) -> uint32_t {
             if (colours == host::term::Colours::truecolour) {
                 VTermColor rgb = value;

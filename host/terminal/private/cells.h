@@ -21,6 +21,13 @@ constexpr size_t kCells = size_t{kColumns} * kRows;
 constexpr uint8_t kUpperHalf = 0xDF;
 constexpr uint8_t kLowerHalf = 0xDC;
 constexpr uint8_t kFullBlock = 0xDB;
+constexpr uint8_t kLeftHalf = 0xDD;
+constexpr uint8_t kRightHalf = 0xDE;
+// Code page 437's shades: a quarter, a half and three quarters of the
+// glyph's pixels in the foreground colour.
+constexpr uint8_t kLightShade = 0xB0;
+constexpr uint8_t kMediumShade = 0xB1;
+constexpr uint8_t kDarkShade = 0xB2;
 
 // A colour as 0xRRGGBB, or with kBackground set: the show's colour 0 (the
 // background the fireworks draw on and the flash turns red), whose RGB is
@@ -31,11 +38,16 @@ constexpr uint32_t rgb_of(Colour colour) { return colour & 0xFFFFFF; }
 
 // A cell: a code page 437 character in a foreground and a background
 // colour. A half-block cell is kUpperHalf with the upper half's colour in
-// front and the lower half's behind.
+// front and the lower half's behind; a picture cell (quartered) also has
+// the colours of its four quarters, 2 x 4 pixels each (top left, top
+// right, bottom left, bottom right), from which the terminal's cell is
+// chosen (quantize).
 struct Cell {
     uint8_t code = ' ';
     Colour foreground = 0xAAAAAA;
     Colour background = kBackground;
+    bool quartered = false;
+    std::array<Colour, 4> quarters{};
 
     bool operator==(const Cell&) const = default;
 };
@@ -69,9 +81,10 @@ struct Source {
 // The cells of the moment. In mode 13h: a board character shows as text
 // once the screen holds its glyph whole, in the rows and gradient colours
 // of a risen line (while its line rises it shows as pixels); its pixels
-// then count as background. Every other half shows the colour that most
-// of its non-background pixels have (one spark makes it light up), or the
-// background.
+// then count as background. Every other half (4 x 4 pixels) and quarter
+// (2 x 4) shows the colour that most of its non-background pixels have
+// (one spark makes it light up; inside a dense picture, the logo, at
+// least half of its pixels must be lit), or the background.
 // `risen`, when given, gets the number of board characters shown as text.
 Grid render_cells(const Source& source, int* risen = nullptr);
 

@@ -35,22 +35,38 @@ uint32_t xterm256_rgb(int k);
 // A cell as the terminal shows it: a code page 437 character and the two
 // colours as the colour model has them (an ANSI index, a 256-colour index
 // or 0xRRGGBB). Blank cells have one form: a space in foreground 7
-// (ansi and 256) or 0xAAAAAA (truecolour).
+// (ansi and 256) or 0xAAAAAA (truecolour). In UTF-8 a cell may be a
+// quadrant block instead (quadrants not 0: the quarters in the foreground,
+// bit 0 top left, 1 top right, 2 bottom left, 3 bottom right; bit 0 always
+// set, the halves and the full block kept as their code page 437 codes).
 struct TermCell {
     uint8_t code = ' ';
     uint32_t foreground = 0;
     uint32_t background = 0;
+    uint8_t quadrants = 0;
 
     bool operator==(const TermCell&) const = default;
 };
 using TermGrid = std::array<TermCell, kCells>;
 
-// The grid in the colour model's terms: each half-block cell as the half
-// block, full block or space that shows its two colours with a background
-// the model allows. In the ANSI models (code page 437 bytes) the glyphs of
+// The grid in the colour model's terms. A picture cell (Cell::quartered)
+// becomes the character and two colours nearest to its four quarters (the
+// least sum of the squared distances below): in UTF-8 (xterm256,
+// truecolour) a half block, a quadrant block or a full one in the two of
+// its colours that serve it best; in code page 437 (the ANSI models) an
+// upper, lower, left or right half, a full block or a shade (a quarter, a
+// half or three quarters of one colour over another), which also shows a
+// colour between two of the sixteen (the logo's dark greens) where that is
+// nearer by half; the background always one the model allows. Another
+// half-block cell is the half block, full block or space that shows its
+// two colours with a background the model allows. In the ANSI models (code page 437 bytes) the glyphs of
 // 01h-1Fh and 7Fh, which a terminal takes as control characters, become
 // look-alikes (an arrow a letter, a suit a small square).
 TermGrid quantize(const Grid& grid, Colours colours);
+
+// The 16 rows of 8 pixels of the cell's character in the 8 x 16 font
+// (set: the foreground), a quadrant block's as its quarters.
+void cell_glyph(const TermCell& cell, const uint8_t* font, uint8_t rows[16]);
 
 // The cell that a cleared screen shows.
 TermCell blank_cell(Colours colours);
@@ -94,7 +110,7 @@ private:
     };
     void append_cell(std::string& out, int row, int column, const TermCell& cell);
     void append_pen(std::string& out, const TermCell& cell);
-    void append_character(std::string& out, uint8_t code) const;
+    void append_character(std::string& out, const TermCell& cell) const;
 
     Colours colours_;
     bool utf8_;
