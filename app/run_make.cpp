@@ -44,10 +44,10 @@ struct Scratch {
     Scratch& operator=(const Scratch&) = delete;
 };
 
-// Records one file, as `format`, in a child process (the recorder ends a process by a
-// signal it gets, once its own files are gone), so that a signal here can
-// remove the recordings made before it. Returns the recorder's status, or
-// throws Interrupted.
+// Records one file, as `format`, in a child process (the recorder ends a
+// process by a signal it gets, once its own files are gone), so that a
+// signal here can remove the recordings made before it. Returns the
+// recorder's status, or throws Interrupted.
 int record_one(const Options& options, const std::string& file, host::RecordFormat format) {
     host::RecordOptions record = options.record;
     record.file = file;
