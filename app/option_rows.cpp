@@ -1,6 +1,7 @@
 #include "app/option_rows.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "assets/advert_data.h"
 #include "maker/logo_png.h"
@@ -91,7 +92,10 @@ const OptionRow kRows[] = {
      }},
     {"--record", "FILE", "Record the show to FILE (.gif, .mp4 or .webm) without a window",
      kShowRuns, kOutsideTerminal, "", Kind::record_file, 0, 0, "", "", false, nullptr,
-     [](Options& o, const Value& v) { o.record.file = v.text; }},
+     [](Options& o, const Value& v) {
+         o.record.file = v.text;
+         o.record.format = *record_format_of(v.text);
+     }},
     {"--length", "SECONDS", "Virtual seconds of a recording until its key press, 0 to 3600", kRecord,
      "--record", " (elsewhere a key press is --key-at SECONDS)", Kind::real, 0, kMaxLength,
      "seconds % are", "", false, [](const Options&) { return std::string("20"); },
@@ -262,7 +266,7 @@ std::string refusal_of(const OptionRow& row, const std::string& text, Value* val
             if (text.empty()) {
                 return "a file name is expected";
             }
-            if (row.kind == Kind::record_file && !host::record_format_of(text)) {
+            if (row.kind == Kind::record_file && !record_format_of(text)) {
                 return text + " does not end in .gif, .mp4 or .webm";
             }
             return std::string();
@@ -285,6 +289,26 @@ std::string refusal_of(const OptionRow& row, const std::string& text, Value* val
                            : *decimal_real(text, row.low, row.high);
     }
     return why;
+}
+
+std::optional<host::RecordFormat> record_format_of(const std::string& file) {
+    const size_t dot = file.find_last_of('.');
+    if (dot == std::string::npos || file.find('/', dot) != std::string::npos) {
+        return std::nullopt;
+    }
+    std::string extension = file.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == "gif") {
+        return host::RecordFormat::gif;
+    }
+    if (extension == "mp4") {
+        return host::RecordFormat::mp4;
+    }
+    if (extension == "webm") {
+        return host::RecordFormat::webm;
+    }
+    return std::nullopt;
 }
 
 std::string help_of(const OptionRow& row) {

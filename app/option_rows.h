@@ -5,6 +5,7 @@
 #ifndef ADVERT_APP_OPTION_ROWS_H
 #define ADVERT_APP_OPTION_ROWS_H
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,6 +74,10 @@ const OptionRow* row_named(std::string_view name);
 // Why the text is not a value of the row, or empty (the value is then in
 // `value`).
 std::string refusal_of(const OptionRow& row, const std::string& text, Value* value = nullptr);
+
+// The kind of recording a file name asks for, by its extension (.gif, .mp4
+// or .webm, in any case); nothing for any other name.
+std::optional<host::RecordFormat> record_format_of(const std::string& file);
 
 // The help text with the largest logo put in.
 std::string help_of(const OptionRow& row);

@@ -19,6 +19,7 @@
 #include "app/parse.h"
 #include "app/preview_sheets.h"
 #include "app/terminal_sheet.h"
+#include "app/writers.h"
 #include "files/atomic_file.h"
 #include "files/clash.h"
 #include "files/interrupt.h"
@@ -256,19 +257,5 @@ int main(int argc, char** argv) {
         say(error.what());
         return 1;
     }
-    int interrupted = 0;
-    {
-        files::InterruptScope signals;
-        try {
-            files::write_together(sheets);
-            return 0;
-        } catch (const files::Interrupted& stop) {
-            interrupted = stop.signal;
-        } catch (const std::exception& error) {
-            say(error.what());
-            return 1;
-        }
-    }
-    say("interrupted; nothing was written");
-    files::die_by(interrupted);
+    return app::write_all_or_none(sheets, {}, "interrupted; nothing was written", say);
 }

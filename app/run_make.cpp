@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/option_rows.h"
 #include "app/options.h"
 #include "app/say.h"
 #include "app/writers.h"
@@ -43,13 +44,14 @@ struct Scratch {
     Scratch& operator=(const Scratch&) = delete;
 };
 
-// Records one file in a child process (the recorder ends a process by a
-// signal it gets, once its own files are gone), so that a signal here can
-// remove the recordings made before it. Returns the recorder's status, or
-// throws Interrupted.
-int record_one(const Options& options, const std::string& file) {
+// Records one file, as `format`, in a child process (the recorder ends a
+// process by a signal it gets, once its own files are gone), so that a
+// signal here can remove the recordings made before it. Returns the
+// recorder's status, or throws Interrupted.
+int record_one(const Options& options, const std::string& file, host::RecordFormat format) {
     host::RecordOptions record = options.record;
     record.file = file;
+    record.format = format;
     std::cout.flush();
     const pid_t child = fork();
     if (child < 0) {
@@ -114,7 +116,7 @@ int make_all(const Options& options, Outputs& outputs) {
     for (size_t k = 0; k < options.make.recordings.size(); ++k) {
         const std::string& target = options.make.recordings[k];
         const fs::path made = scratch.path / (std::to_string(k) + fs::path(target).extension().string());
-        if (const int status = record_one(options, made.string()); status != 0) {
+        if (const int status = record_one(options, made.string(), *record_format_of(target)); status != 0) {
             return status;
         }
         outputs.files.push_back({target, bytes_of(made)});

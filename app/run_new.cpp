@@ -1,7 +1,5 @@
 // advert new DIR: a starter advert, the show's own logo and lines in files
 // of their own and an advert.toml that names every key.
-#include <png.h>
-
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -9,11 +7,12 @@
 #include "app/advert_file.h"
 #include "app/options.h"
 #include "app/say.h"
+#include "app/writers.h"
 #include "assets/assets.h"
 #include "emu/dac_colour.h"
 #include "emu/palettes.h"
 #include "files/atomic_file.h"
-#include "files/interrupt.h"
+#include "files/png_file.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
 
@@ -22,11 +21,6 @@ namespace app {
 namespace {
 
 namespace fs = std::filesystem;
-
-void add_bytes(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
 
 // The show's logo as an RGBA PNG: colour 0 transparent, the rest in the
 // colours the show gives them.
@@ -43,24 +37,7 @@ std::vector<uint8_t> default_logo_png() {
         }
         rgba[4 * k + 3] = index == 0 ? 0 : 255;
     }
-    std::vector<uint8_t> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        throw std::runtime_error("cannot draw the logo's PNG");
-    }
-    png_set_write_fn(png, &out, add_bytes, nullptr);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-        png_write_row(png, rgba.data() + static_cast<size_t>(y) * width * 4);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    return files::truecolour_png(width, height, true, rgba);
 }
 
 // The show's seven lines as a UTF-8 boards file.
@@ -98,24 +75,15 @@ int run_new(const Options& options) {
             return 2;
         }
     }
-    int interrupted = 0;
-    {
-        files::InterruptScope signals;
-        try {
-            files::write_together(written, {options.new_folder});
-            for (const files::FileBytes& file : written) {
-                std::cout << "wrote " << file.target << '\n';
-            }
-            return 0;
-        } catch (const files::Interrupted& stop) {
-            interrupted = stop.signal;
-        } catch (const std::runtime_error& error) {
-            say(error.what());
-            return 1;
-        }
+    if (const int status = write_all_or_none(written, {options.new_folder},
+                                             "interrupted; the starter advert was not written");
+        status != 0) {
+        return status;
     }
-    std::cerr << "advert: interrupted; the starter advert was not written\n";
-    files::die_by(interrupted);
+    for (const files::FileBytes& file : written) {
+        std::cout << "wrote " << file.target << '\n';
+    }
+    return 0;
 }
 
 }  // namespace app

@@ -1,12 +1,11 @@
 #include "app/terminal_sheet.h"
 
-#include <png.h>
-
 #include <stdexcept>
 
 #include "emu/dac_colour.h"
 #include "emu/vga_timing.h"
 #include "emu/video_rom.h"
+#include "files/png_file.h"
 #include "host/terminal/private/cells.h"
 #include "host/terminal/private/encoder.h"
 #include "show_pc/run_show.h"
@@ -59,11 +58,6 @@ void draw_cells(RgbPicture& picture, int left, const host::term::TermGrid& cells
     }
 }
 
-void add_bytes(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
 }  // namespace
 
 RgbPicture terminal_sheet(const std::vector<uint8_t>& block) {
@@ -102,23 +96,7 @@ RgbPicture terminal_sheet(const std::vector<uint8_t>& block) {
 }
 
 std::vector<uint8_t> rgb_png(const RgbPicture& picture) {
-    std::vector<uint8_t> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        throw std::runtime_error("cannot draw the terminal sheet's PNG");
-    }
-    png_set_write_fn(png, &out, add_bytes, nullptr);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < picture.height; ++y) {
-        png_write_row(png, picture.rgb.data() + 3 * static_cast<size_t>(y) * picture.width);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    return files::truecolour_png(picture.width, picture.height, false, picture.rgb);
 }
 
 }  // namespace app

@@ -63,22 +63,27 @@ int add_writers(const Options& options, Outputs& outputs) {
     return 0;
 }
 
-int write_outputs(const Outputs& outputs, const std::string& what) {
+int write_all_or_none(const std::vector<files::FileBytes>& files, const std::vector<std::string>& folders,
+                      const std::string& if_interrupted, void (*tell)(const std::string&)) {
     int interrupted = 0;
     {
         files::InterruptScope signals;
         try {
-            files::write_together(outputs.files, outputs.folders);
+            files::write_together(files, folders);
             return 0;
         } catch (const files::Interrupted& stop) {
             interrupted = stop.signal;
-        } catch (const std::runtime_error& error) {
-            say(error.what());
+        } catch (const std::exception& error) {
+            tell(error.what());
             return 1;
         }
     }
-    say("writing interrupted; " + what);
+    tell(if_interrupted);
     files::die_by(interrupted);
+}
+
+int write_outputs(const Outputs& outputs, const std::string& what) {
+    return write_all_or_none(outputs.files, outputs.folders, "writing interrupted; " + what);
 }
 
 }  // namespace app

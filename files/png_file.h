@@ -1,4 +1,4 @@
-// Indexed PNG files of the emulated screen.
+// PNG files: the emulated screen as an indexed PNG, and truecolour pictures.
 #ifndef ADVERT_FILES_PNG_FILE_H
 #define ADVERT_FILES_PNG_FILE_H
 
@@ -20,6 +20,12 @@ void write_screen_png(const std::string& path, const emu::Screen& screen);
 // The same PNG's bytes, for files::write_together. Throws std::runtime_error
 // when libpng fails.
 std::vector<uint8_t> screen_png(const emu::Screen& screen);
+
+// An 8-bit truecolour PNG's bytes: `pixels` holds the rows top first, 3
+// bytes a pixel (RGB) or, with `alpha`, 4 (RGBA). Throws std::runtime_error
+// when libpng fails.
+std::vector<uint8_t> truecolour_png(int width, int height, bool alpha,
+                                    const std::vector<uint8_t>& pixels);
 
 }  // namespace files
 

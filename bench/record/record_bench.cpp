@@ -406,6 +406,8 @@ int main(int argc, char** argv) {
         host::RecordOptions video = options;
         video.length = video_length;
         video.file = (dir / (std::string("show.") + kind)).string();
+        video.format = format == host::record::VideoFormat::mp4 ? host::RecordFormat::mp4
+                                                                : host::RecordFormat::webm;
         // The machine may be busy: each is run three times, taking turns,
         // and the least time of each is kept.
         double video_wall = 1e9, video_cpu = 1e9;

@@ -7,7 +7,6 @@
 #include "host/record/record.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -120,33 +119,8 @@ int record_show(const show_pc::Settings& show, const RecordOptions& options,
 
 }  // namespace
 
-std::optional<RecordFormat> record_format_of(const std::string& file) {
-    const size_t dot = file.find_last_of('.');
-    if (dot == std::string::npos || file.find('/', dot) != std::string::npos) {
-        return std::nullopt;
-    }
-    std::string extension = file.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension == "gif") {
-        return RecordFormat::gif;
-    }
-    if (extension == "mp4") {
-        return RecordFormat::mp4;
-    }
-    if (extension == "webm") {
-        return RecordFormat::webm;
-    }
-    return std::nullopt;
-}
-
 int run_record(const show_pc::Settings& settings, const RecordOptions& options,
                const std::vector<ScreenshotRequest>& screenshots) {
-    const std::optional<RecordFormat> format = record_format_of(options.file);
-    if (!format) {
-        std::cerr << "advert: " << options.file << " does not end in .gif, .mp4 or .webm\n";
-        return 2;
-    }
     int interrupted = 0;
     {
         files::InterruptScope signals;
@@ -163,7 +137,7 @@ int run_record(const show_pc::Settings& settings, const RecordOptions& options,
             if (!screenshots.empty()) {
                 shots = take_screenshots(show, screenshots, false);
             }
-            const int status = record_show(show, options, *format);
+            const int status = record_show(show, options, options.format);
             write_screenshots(screenshots, shots.screens);
             return status;
         } catch (const files::Interrupted& stop) {

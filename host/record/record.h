@@ -2,7 +2,6 @@
 #ifndef ADVERT_HOST_RECORD_RECORD_H
 #define ADVERT_HOST_RECORD_RECORD_H
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,8 @@ namespace host {
 enum class RecordFormat { gif, mp4, webm };
 
 struct RecordOptions {
-    std::string file;     // .gif, .mp4 or .webm; empty = no recording
+    std::string file;     // empty = no recording
+    RecordFormat format = RecordFormat::gif;  // what is written to the file
     double length = 20;   // virtual seconds until the key press
     // Whether the length was asked for: without it, a data block with an
     // end time ends the recording there instead.
@@ -25,11 +25,7 @@ struct RecordOptions {
     bool square_pixels = false;
 };
 
-// The kind of recording a file name asks for, by its extension (.gif, .mp4
-// or .webm, in any case); nothing for any other name.
-std::optional<RecordFormat> record_format_of(const std::string& file);
-
-// Records the show to options.file with the key presses of show.key_times
+// Records the show to options.file as options.format with the key presses of show.key_times
 // (or one at options.length when none is given, unless the data block's
 // end time ends the show and no length was asked for), and takes the screenshots
 // of the same show; returns the process's exit status (the show's, or 1

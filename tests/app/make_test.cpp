@@ -101,6 +101,11 @@ TEST(AdvertMake, AnInterruptLeavesNothing) {
     std::string text = bytes_of(folder.path / "ad" / "advert.toml");
     const std::string from = "# length = 20";
     text.replace(text.find(from), from.size(), "length = 600");
+    // Without the starter's end time, which would end the show at 30 s
+    // and the make, on a quick machine, before the signal comes.
+    const std::string end = "\nend_after = 30";
+    ASSERT_NE(text.find(end), std::string::npos);
+    text.replace(text.find(end), end.size(), "\n# end_after = 30");
     write_text(folder.path / "ad" / "advert.toml", text);
     fs::create_directories(folder.path / "tmp");
     const std::set<std::string> before = names_in(folder.path);

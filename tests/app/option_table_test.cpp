@@ -1,6 +1,6 @@
 // The README's table of where each option acts is the options' rows'
-// (app/option_rows.cpp), cell for cell, and names every option that does
-// not make a run of its own.
+// (app/option_rows.cpp), cell for cell, and names every option, those that
+// make a run of their own too.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -59,9 +59,7 @@ TEST(OptionTable, TheReadmesTableIsTheRows) {
         }
     }
     for (const app::OptionRow& row : app::option_rows()) {
-        const std::string name = row.name;
-        const bool own_run = name == "--terminal" || name.rfind("--write-", 0) == 0;
-        EXPECT_TRUE(own_run || named.count(name) == 1) << name << " is missing from the README's table";
+        EXPECT_EQ(named.count(row.name), 1u) << row.name << " is missing from the README's table";
     }
 }
 

@@ -159,4 +159,17 @@ TEST(GifRecordingFile, SameOptionsGiveTheSameBytes) {
     fs::remove_all(dir);
 }
 
+// The front door decides the format from the name; the recorder writes the
+// one it is handed and looks at no suffix.
+TEST(GifRecordingFile, WritesTheFormatItIsHanded) {
+    const fs::path dir = scratch_dir("handed");
+    Recording options = record_options(dir / "show.mp4", 1.5, 6000);
+    options.record.format = host::RecordFormat::gif;
+    ASSERT_EQ(run_record(options), 0);
+    const DecodedGif gif = decode_gif(options.record.file);
+    ASSERT_TRUE(gif.ok) << gif.error;
+    EXPECT_FALSE(gif.frames.empty());
+    fs::remove_all(dir);
+}
+
 }  // namespace
