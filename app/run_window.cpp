@@ -5,6 +5,8 @@
 namespace app {
 
 int run_window(Options& options) {
+    options.window.without_display =
+        "run it with --headless --key-at SECONDS, or --screenshot FILE --at SECONDS";
     return run_window_module(options.show, options.window);
 }
 

@@ -90,15 +90,18 @@ std::string wayland_socket(const char* display) {
     return is_set(runtime) ? std::string(runtime) + "/" + display : std::string();
 }
 
-void no_display(const char* reason) {
-    std::cerr << "advert: no display to open a window on (" << reason
-              << "); run it with --headless --key-at SECONDS, or --screenshot FILE --at SECONDS\n";
+void no_display(const char* reason, const WindowOptions& options) {
+    std::cerr << "advert: no display to open a window on (" << reason << ")";
+    if (!options.without_display.empty()) {
+        std::cerr << "; " << options.without_display;
+    }
+    std::cerr << "\n";
 }
 
 // Names a video driver for SDL: X11 or Wayland, unless SDL_VIDEODRIVER
 // names another; SDL would otherwise end up on its offscreen driver, where
 // nobody sees anything. False (said on stderr) when there is no display.
-bool choose_video_driver() {
+bool choose_video_driver(const WindowOptions& options) {
     if (is_set(std::getenv("SDL_VIDEODRIVER"))) {
         return true;
     }
@@ -113,12 +116,13 @@ bool choose_video_driver() {
             drivers += drivers.empty() ? "wayland" : ",wayland";
         } else if (drivers.empty()) {
             no_display(socket.empty() ? "WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR is not"
-                                      : ("no Wayland socket at " + socket).c_str());
+                                      : ("no Wayland socket at " + socket).c_str(),
+                       options);
             return false;
         }
     }
     if (drivers.empty()) {
-        no_display("neither DISPLAY nor WAYLAND_DISPLAY is set");
+        no_display("neither DISPLAY nor WAYLAND_DISPLAY is set", options);
         return false;
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
@@ -152,11 +156,11 @@ bool open_window(SdlWindow& sdl, const WindowOptions& options, Figures& figures)
     // The program answers SIGINT and SIGTERM itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (!choose_video_driver()) {
+    if (!choose_video_driver(options)) {
         return false;
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        no_display(SDL_GetError());
+        no_display(SDL_GetError(), options);
         return false;
     }
     sdl.initialised = true;
@@ -170,7 +174,7 @@ bool open_window(SdlWindow& sdl, const WindowOptions& options, Figures& figures)
     sdl.window = SDL_CreateWindow("advert", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                   height, flags);
     if (sdl.window == nullptr) {
-        no_display(SDL_GetError());
+        no_display(SDL_GetError(), options);
         return false;
     }
     sdl.full_screen.emplace(sdl.window);
