@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include "record_support.h"
@@ -170,7 +171,12 @@ TEST(RecordProgress, DrawnOnlyOnATerminalAndEndsFull) {
         const ProgressState last = last_progress(shown);
         EXPECT_EQ(last.bar, std::string(24, '#')) << last.line;
         EXPECT_EQ(last.done, last.total) << last.line;
-        EXPECT_EQ(last.line.find("0 KB"), std::string::npos) << last.line;
+        // The last state names the file's size, and it is not nothing
+        // ("100 KB" is a size: the number is read, not its last digit).
+        const std::regex size(R"( ([0-9]+(\.[0-9])?) (bytes|KB|MB)$)");
+        std::smatch written;
+        ASSERT_TRUE(std::regex_search(last.line, written, size)) << last.line;
+        EXPECT_GT(std::stod(written[1].str()), 0.0) << last.line;
     }
     EXPECT_EQ(read_file(dir / "a.gif"), read_file(dir / "b2.gif"));
     fs::remove_all(dir);
