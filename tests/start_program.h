@@ -28,6 +28,16 @@ inline std::vector<char*> c_strings(std::vector<std::string>& strings) {
     return out;
 }
 
+// In a forked child whose streams are set: runs the binary with the
+// arguments, or ends the child with 127 when it cannot be run.
+[[noreturn]] inline void exec_program(const std::string& binary, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {binary};
+    all.insert(all.end(), args.begin(), args.end());
+    const std::vector<char*> argv = c_strings(all);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+}
+
 // This process's environment.
 inline std::vector<std::string> own_environment() {
     std::vector<std::string> out;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "../scratch.h"
+#include "../start_program.h"
 #include "vterm_screen.h"
 
 namespace fs = std::filesystem;
@@ -143,14 +144,7 @@ public:
             close(out[0]);
             close(out[1]);
             setenv("TERM", "xterm", 1);  // a terminal that shows colours, whatever runs the tests
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(ADVERT_BINARY));
-            for (const std::string& arg : args) {
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            }
-            argv.push_back(nullptr);
-            execv(ADVERT_BINARY, argv.data());
-            _exit(127);
+            test::exec_program(ADVERT_BINARY, args);
         }
         close(in[0]);
         close(out[1]);
@@ -323,13 +317,7 @@ PtyRun run_on_pty(const std::vector<std::string>& args, bool input_from_pipe,
         close(tty);
         setenv("LC_ALL", "C.UTF-8", 1);
         setenv("TERM", "xterm", 1);
-        std::vector<char*> argv = {const_cast<char*>(ADVERT_BINARY)};
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(ADVERT_BINARY, argv.data());
-        _exit(127);
+        test::exec_program(ADVERT_BINARY, args);
     }
     close(in[0]);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "../start_program.h"
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -57,14 +59,7 @@ public:
             for (int fd = 3; fd < 1024; ++fd) {
                 close(fd);  // the other callers' sockets are none of its own
             }
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(ADVERT_BINARY));
-            for (const std::string& arg : args) {
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            }
-            argv.push_back(nullptr);
-            execv(ADVERT_BINARY, argv.data());
-            _exit(127);
+            test::exec_program(ADVERT_BINARY, args);
         }
     }
     ~Door() {
