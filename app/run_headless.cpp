@@ -62,22 +62,12 @@ private:
 int run_with_progress(const show_pc::Settings& run, const std::vector<host::ScreenshotRequest>& shots,
                       double total) {
     ProgressLine progress(total);
-    host::Screenshots taken;
-    taken.screens.resize(shots.size());
-    show_pc::Hooks hooks;
-    for (const host::ScreenshotRequest& shot : shots) {
-        hooks.moments.push_back(emu::seconds_to_dots(shot.at));
-    }
-    hooks.moment = [&](emu::Machine& machine, size_t k) { taken.screens[k] = machine.screen(); };
-    hooks.frame = [&](emu::Machine&, uint64_t frame) {
-        progress.update(emu::dots_to_seconds(frame * emu::kDotsPerFrame));
-        return true;
-    };
     try {
-        const int status = show_pc::run_show(run, hooks).status;
+        const host::Screenshots taken =
+            host::take_screenshots(run, shots, true, [&](double seconds) { progress.update(seconds); });
         progress.done();
         host::write_screenshots(shots, taken.screens);
-        return status;
+        return taken.status;
     } catch (const std::runtime_error& error) {
         progress.done();
         say(error.what());

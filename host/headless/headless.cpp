@@ -22,7 +22,8 @@ std::vector<double> effective_key_times(const std::vector<double>& key_times,
 }
 
 Screenshots take_screenshots(const show_pc::Settings& settings,
-                             const std::vector<ScreenshotRequest>& shots, bool echo) {
+                             const std::vector<ScreenshotRequest>& shots, bool echo,
+                             const Progress& progress) {
     Screenshots result;
     result.screens.resize(shots.size());
     show_pc::Hooks hooks;
@@ -32,6 +33,12 @@ Screenshots take_screenshots(const show_pc::Settings& settings,
     hooks.moment = [&](emu::Machine& m, size_t k) { result.screens[k] = m.screen(); };
     if (!echo) {
         hooks.print = show_pc::quiet();
+    }
+    if (progress) {
+        hooks.frame = [&](emu::Machine&, uint64_t frame) {
+            progress(emu::dots_to_seconds(frame * emu::kDotsPerFrame));
+            return true;
+        };
     }
     result.status = show_pc::run_show(settings, hooks).status;
     return result;

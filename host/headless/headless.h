@@ -3,6 +3,7 @@
 #ifndef ADVERT_HOST_HEADLESS_HEADLESS_H
 #define ADVERT_HOST_HEADLESS_HEADLESS_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,14 +28,17 @@ std::vector<double> effective_key_times(const std::vector<double>& key_times,
 
 // The screens of the requests (in their order) from a run of the show with
 // these settings, and the show's status; what the show prints goes to
-// standard output when `echo` is set. Throws std::runtime_error when the
+// standard output when `echo` is set, and `progress`, when given, hears the
+// virtual seconds run at every frame. Throws std::runtime_error when the
 // emulated program fails.
 struct Screenshots {
     int status = 0;
     std::vector<emu::Screen> screens;
 };
+using Progress = std::function<void(double seconds)>;
 Screenshots take_screenshots(const show_pc::Settings& settings,
-                             const std::vector<ScreenshotRequest>& shots, bool echo);
+                             const std::vector<ScreenshotRequest>& shots, bool echo,
+                             const Progress& progress = {});
 
 // Writes each screen to its file (each complete or not at all). Throws
 // std::runtime_error with a one-line reason.
